@@ -18,6 +18,12 @@ typedef void *Instance;
 /* Result of most operations: NUL-terminated text, null on success. */
 typedef const char *ErrorText;
 
+/* Threads.  The host may call `evaluate` at the same time on different
+ * shading records, for the same or different instances, from its render
+ * threads.  It never runs a handler or interface activation, or the options
+ * panel, while a render is under way, and never calls the other operations
+ * on one instance at the same time as anything else on that instance. */
+
 /* Positions 1 to 11 of the table, in order.  The host may pass arguments
  * to create, flags and positions 6 to 8; this module reads none. */
 typedef struct ShaderOperations {

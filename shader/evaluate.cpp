@@ -98,7 +98,7 @@ inline void normalise_pair(Batch &b, int i) {
 } // namespace
 
 void evaluate(Instance instance, ShadingRecord *record) noexcept {
-    const ItemInfoService *const lights = item_info;
+    const ItemInfoService *const lights = item_info.load(std::memory_order_relaxed);
     const LightFunction query = record->light_function;
     if (!lights || !query)
         return;

@@ -9,7 +9,7 @@
 
 namespace corvalume {
 
-const ItemInfoService *item_info = nullptr;
+std::atomic<const ItemInfoService *> item_info{nullptr};
 
 namespace {
 
@@ -72,8 +72,9 @@ int activate_handler(int version, GlobalLookup global_lookup, void *local, void 
     const auto *messages = static_cast<const MessageService *>(global_lookup(SERVICE_MESSAGES, 0));
     if (!messages)
         return ACTIVATE_NO_SERVICE;
-    item_info = static_cast<const ItemInfoService *>(global_lookup(SERVICE_ITEM_INFO, 0));
-    if (!item_info) {
+    const auto *items = static_cast<const ItemInfoService *>(global_lookup(SERVICE_ITEM_INFO, 0));
+    item_info.store(items, std::memory_order_relaxed);
+    if (!items) {
         messages->error("Error", "Unable to get Item Infomation");
         return ACTIVATE_NO_SERVICE;
     }

@@ -3,7 +3,9 @@
 // Binary: roughness then sheen, 8 bytes each, as they lie in memory.
 // Text: one item per parameter, the shortest decimal that reads back to
 // the same bits, NUL included in the transfer.  A text item that is not a
-// number leaves its parameter as it was.
+// number leaves its parameter as it was; so does one that fills the host's
+// limit without a NUL, since every item save writes ends well inside it:
+// the host cut that item off, and its leading digits are not the number.
 #include <cstdint>
 #include <cstring>
 
@@ -51,8 +53,9 @@ ErrorText load(Instance instance, const LoadState *state) noexcept {
             // Zeroed, so that a transfer that delivers nothing reads as empty.
             char item[item_limit] = {};
             state->read(state->data, item, item_limit);
+            const std::size_t length = strnlen(item, item_limit);
             std::uint64_t bits;
-            if (parse_exact(item, strnlen(item, item_limit), &bits))
+            if (length < item_limit && parse_exact(item, length, &bits))
                 std::memcpy(parameter, &bits, sizeof bits);
         }
     }

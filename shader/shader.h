@@ -1,6 +1,8 @@
 // The shader server: its activation and the operations it hands the host.
 #pragma once
 
+#include <atomic>
+
 #include "host/module.h"
 #include "host/services.h"
 #include "host/shader.h"
@@ -9,7 +11,9 @@
 namespace corvalume {
 
 // Item-info service kept by the last handler activation, read by evaluate.
-extern const ItemInfoService *item_info;
+// Render threads may read it while nothing writes it (see host/shader.h);
+// relaxed atomic access costs nothing on x86 and keeps the read well defined.
+extern std::atomic<const ItemInfoService *> item_info;
 
 inline ShaderInstance *as_instance(Instance instance) {
     return static_cast<ShaderInstance *>(instance);

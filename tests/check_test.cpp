@@ -39,6 +39,7 @@ struct Broken {
     const char *fixture;
     const char *check;    // the check that must catch it
     const char *evidence; // in that check's line
+    int status = 1;       // 3: the file cannot be loaded at all
 };
 
 class CheckCatches : public testing::TestWithParam<Broken> {};
@@ -47,7 +48,7 @@ TEST_P(CheckCatches, TheFault) {
     const Broken &b = GetParam();
     const std::string file = std::string(CORVALUME_FIXTURES "/broken-") + b.fixture + ".p";
     const Outcome r = sandbox_check("'" + file + "'");
-    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.status, b.status) << r.out;
     const std::string line = std::string("FAIL  ") + b.check;
     const auto at = r.out.find(line);
     ASSERT_NE(at, std::string::npos) << r.out;
@@ -59,7 +60,7 @@ TEST_P(CheckCatches, TheFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, CheckCatches,
-    testing::Values(Broken{"no_record", "load", "undefined symbol: _mod_descrip"},
+    testing::Values(Broken{"no_record", "load", "undefined symbol: _mod_descrip", 3},
                     Broken{"no_terminator", "servers", "no terminating entry"},
                     Broken{"crashing_activation", "services", "killed by signal"},
                     Broken{"nan_evaluate", "evaluate", "became nan"},

@@ -158,13 +158,19 @@ TEST_F(Persist, UnreadableItemsLeaveTheirParameter) {
         double value;
     };
     const Bytes fifty_digits(50, '1');
+    Bytes fifty_spaced = Store::text("0.25");
+    fifty_spaced.pop_back();
+    fifty_spaced.resize(50, ' ');
     Bytes nul_inside = Store::text("0.25");
     nul_inside.insert(nul_inside.end(), {'j', 'u', 'n', 'k', 0});
     const std::vector<Item> items = {
         {"plain", Store::text("0.25"), true, 0.25},
         {"white space around", Store::text(" \t0.25\r\n"), true, 0.25},
         {"NUL inside", nul_inside, true, 0.25},
-        {"fifty digits, no NUL", fifty_digits, true, 1.1111111111111111e49},
+        {"forty-nine digits, then NUL", Store::text(std::string(49, '1')), true,
+         1.1111111111111111e48},
+        {"fifty digits, no NUL: cut off", fifty_digits, false, 0},
+        {"fifty bytes, no NUL, ending in spaces", fifty_spaced, false, 0},
         {"exponent", Store::text("2.5e-3"), true, 0.0025},
         {"empty", Store::text(""), false, 0},
         {"white space only", Store::text("   "), false, 0},
@@ -176,7 +182,7 @@ TEST_F(Persist, UnreadableItemsLeaveTheirParameter) {
         {"hexadecimal", Store::text("0x1p-2"), false, 0},
         {"out of range", Store::text("1e400"), false, 0},
         {"NaN without payload bits", Store::text("nan(0x0)"), false, 0},
-        {"sixty digits, no NUL", Bytes(60, '7'), true, 7.7777777777777778e49},
+        {"sixty digits, no NUL: cut off", Bytes(60, '7'), false, 0},
         {"nothing delivered", Bytes{}, false, 0},
     };
     for (const Item &item : items) {

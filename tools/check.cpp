@@ -30,7 +30,8 @@ child process; a crash or a hang fails that check alone.
   --timeout S   seconds each check may take (default 60)
   --list        print the checks' names
 
-Exit status: 0 when every check passed, 1 when one failed.
+Exit status: 0 when every check passed, 1 when one failed, 3 when the module
+file cannot be read or loaded.
 )";
 
 struct Outcome {
@@ -184,6 +185,7 @@ int check(const Args &args) {
 
     std::vector<Outcome> outcomes;
     int failed = 0;
+    bool unloadable = false; // the load check failed: nothing else can be trusted
     for (const checks::Check &c : checks::all()) {
         bool wanted = only.empty();
         for (const std::string &name : only)
@@ -194,6 +196,7 @@ int check(const Args &args) {
             continue;
         Outcome o = run_isolated(c, context, timeout);
         failed += !o.passed;
+        unloadable = unloadable || (!o.passed && o.name == "load");
         if (!json)
             std::printf("%s  %-13s %s\n", o.passed ? "PASS" : "FAIL", o.name.c_str(),
                         o.text.c_str());
@@ -216,6 +219,8 @@ int check(const Args &args) {
     } else {
         std::printf("check: %d passed, %d failed\n", passed, failed);
     }
+    if (unloadable)
+        return exit_no_module;
     return failed ? exit_failed : exit_ok;
 }
 
