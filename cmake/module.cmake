@@ -1,8 +1,27 @@
 # The module file the host loads: corvalume.p at the top of the build tree.
 #
-# It exports `_mod_descrip` alone and needs only the C library and libm at
-# run time: the C++ runtime and libgcc are linked in, and everything that is
-# not the record is hidden.
+# It exports `_mod_descrip` alone and needs only the C library at run time:
+# the C++ runtime and libgcc are linked in, everything that is not the
+# record is hidden, and the numerics call no maths library.
+
+# The numerics: basic IEEE-754 operations only.  -fno-math-errno lets a
+# square root be the processor's instruction rather than a library call.
+add_library(corvalume_math STATIC
+  math/accurate.cpp
+  math/big.cpp
+  math/exp.cpp
+  math/log.cpp
+  math/pow.cpp
+  math/rim.cpp
+  math/tables.cpp
+)
+target_link_libraries(corvalume_math PUBLIC corvalume_flags)
+target_compile_options(corvalume_math PRIVATE -fno-exceptions -fno-rtti)
+set_target_properties(corvalume_math PROPERTIES
+  POSITION_INDEPENDENT_CODE ON
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON)
+
 add_library(corvalume MODULE
   module/module.cpp
   panel/interface.cpp
@@ -11,7 +30,7 @@ add_library(corvalume MODULE
   shader/handler.cpp
   shader/persist.cpp
 )
-target_link_libraries(corvalume PRIVATE corvalume_flags m)
+target_link_libraries(corvalume PRIVATE corvalume_flags corvalume_math)
 target_compile_options(corvalume PRIVATE -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections)
 set_target_properties(corvalume PROPERTIES
   PREFIX ""
@@ -32,4 +51,5 @@ endif()
 # no more, and realign where aligned locals need it.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   target_compile_options(corvalume PRIVATE -mincoming-stack-boundary=2)
+  target_compile_options(corvalume_math PRIVATE -mincoming-stack-boundary=2)
 endif()

@@ -1,0 +1,145 @@
+// x^e in 288-bit fixed point, rounded once.
+//
+// Method: log m by Newton's iteration L <- L + m exp(-L) - 1 from the
+// double-double estimate, three steps (each squares the error: 2^-40,
+// 2^-80, 2^-160, then the 2^-280 floor of the arithmetic); then
+// Y = |e| (-k ln 2 - log m) with the product formed on normalised
+// operands, Y = q ln 2 + R with 0 <= R < ln 2, and
+//     x^e = exp(-Y) = 2^-(q+1) exp(ln 2 - R)   (e > 0)
+//     x^e = exp(Y)  = 2^q exp(R)               (e < 0),
+// exp in fixed point (math/big.cpp).
+//
+// Error bound: log m to 2^-280 absolute, so -log x to 2^-280 absolute;
+// Y then to |e| 2^-280 absolute, which relative to Y is 2^-280 / |log x|:
+// at most 2^-227 for a double x (|log x| >= 2^-53), and 2^-167 for the
+// rim's base, whose log can be as small as 2^-113.  The exp adds 2^-267.
+// With |Y| < 746 the result is within 2^-217 of x^e, relative (2^-157 for
+// the rim base with e beyond 2^100).
+//
+// Ties: x^e can be exactly a midpoint between two doubles, for some
+// integral and dyadic e (pow(1 - 2^-27, 2) is one), and then no precision
+// decides it.  A value within 2^-200 (relative) of a midpoint is taken to
+// be on it and rounded to even.  Every exact midpoint is that close; an
+// inexact value that close is not expected among all 2^126 inputs (each
+// has a chance of about 2^-147 to fall there).  For the rim base with e
+// beyond 2^100 the bound above is looser than 2^-200, and an input within
+// 2^-157 of a midpoint could round the wrong way: a chance of 2^-104 each.
+#include "math/accurate.h"
+
+#include "math/ieee.h"
+#include "math/tables.h"
+
+namespace corvalume::math {
+
+namespace {
+
+Big from_dd(Dd v) { // v >= 0
+    const Big hi = big_from(v.hi);
+    return v.lo >= 0 ? big_add(hi, big_from(v.lo)) : big_sub(hi, big_from(-v.lo));
+}
+
+Big integer(std::uint32_t n) {
+    Big r{};
+    r.w[0] = n;
+    return r;
+}
+
+// Index of the highest set bit counted as its weight's exponent: a value in
+// [2^b, 2^(b+1)) gives b; -1000 for zero.
+int top_bit(const Big &a) {
+    for (int i = 0; i < Big::limbs; ++i)
+        if (a.w[i])
+            return 31 - __builtin_clz(a.w[i]) - 32 * i;
+    return -1000;
+}
+
+Big shift(const Big &a, int bits) { // a 2^bits
+    return bits >= 0 ? big_shift_left(a, bits) : big_shift_right(a, -bits);
+}
+
+// log m for m in [1, 2).
+Big log_mantissa(const Big &m, Dd estimate) {
+    if (estimate.hi < 0)
+        estimate = {0, 0};
+    Big l = from_dd(estimate);
+    for (int step = 0; step < 3; ++step) {
+        Big room = big_sub(ln2_big, l); // ln 2 - L, in [0, ln 2]
+        if (big_negative(room))
+            room = Big{};
+        const Big p = big_shift_right(big_mul(m, big_exp(room)), 1); // m exp(-L)
+        l = big_sub(big_add(l, p), integer(1));
+        if (big_negative(l))
+            l = Big{};
+    }
+    return l;
+}
+
+// p 2^k rounded to nearest, for p in [1, 2]; ties, and values within
+// 2^-200 (relative) of one, to even.
+double round_scaled(Big p, int k) {
+    if (p.w[0] >= 2) {
+        p = big_shift_right(p, 1);
+        ++k;
+    }
+    const int kept = k >= -1022 ? 52 : k + 1074; // fraction bits the result keeps
+    if (kept < -1)
+        return 0;
+    std::uint64_t q;
+    Big rest;
+    if (kept >= 0) {
+        const std::uint64_t top = std::uint64_t{p.w[1]} << 32 | p.w[2];
+        q = std::uint64_t{1} << kept | (kept ? top >> (64 - kept) : 0);
+        Big fraction = p;
+        fraction.w[0] = 0;
+        rest = big_shift_left(fraction, kept);
+        rest.w[0] = 0;
+    } else { // p / 2 is all rest
+        q = 0;
+        rest = big_shift_right(p, 1);
+    }
+    // rest is in units of the result's last place: 2^-200 of p is
+    // 2^(kept - 200) of those.
+    Big half{}, tolerance{};
+    half.w[1] = 0x80000000u;
+    const int place = 200 - kept; // tolerance = 2^-place
+    tolerance.w[(place + 31) / 32] = std::uint32_t{1} << (31 - (place + 31) % 32);
+    if (big_compare(rest, big_add(half, tolerance)) > 0)
+        ++q;
+    else if (big_compare(rest, big_sub(half, tolerance)) >= 0)
+        q += q & 1;
+    const double value = static_cast<double>(q);
+    const int scale_by = k - kept;
+    return scale_by < -1022 ? value * pow2(scale_by + 64) * 0x1p-64 : scale(value, scale_by);
+}
+
+} // namespace
+
+double power_accurate(const Big &m, int k, Dd log_m, double e) {
+    const Big l = log_mantissa(m, log_m);
+    const Big nl = big_sub(big_mul_small(ln2_big, static_cast<std::uint32_t>(-k)), l); // -log x
+
+    // Y = |e| nl, on operands normalised to [1, 2).
+    const int nl_top = top_bit(nl);
+    const double magnitude = __builtin_fabs(e);
+    const int e_top = exponent(magnitude);
+    const Big product = big_mul(shift(nl, -nl_top), big_from(magnitude * pow2(-e_top)));
+    const Big y = shift(product, nl_top + e_top);
+
+    // Y = q ln 2 + R, 0 <= R < ln 2.
+    std::uint32_t q = static_cast<std::uint32_t>(big_to_double(y) / 0.6931471805599453);
+    Big r = big_sub(y, big_mul_small(ln2_big, q));
+    while (big_negative(r)) {
+        --q;
+        r = big_add(r, ln2_big);
+    }
+    while (big_compare(r, ln2_big) >= 0) {
+        ++q;
+        r = big_sub(r, ln2_big);
+    }
+    const int qi = static_cast<int>(q);
+    if (e > 0)
+        return round_scaled(big_exp(big_sub(ln2_big, r)), -(qi + 1));
+    return round_scaled(big_exp(r), qi);
+}
+
+} // namespace corvalume::math

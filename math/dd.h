@@ -1,0 +1,97 @@
+// Double-double arithmetic: a value carried as an unevaluated sum hi + lo
+// of two doubles with |lo| <= ulp(hi) / 2, about 106 significant bits.
+//
+// Built from round-to-nearest additions and multiplications only, as in
+// Dekker (1971) and Knuth (TAOCP vol. 2, 4.2.2): two_sum and two_prod are
+// exact, the others have the relative error noted beside them.  Products
+// are split by hand rather than with a fused multiply-add, so that every
+// build, with or without FMA, computes the same bits.
+#pragma once
+
+#include <cfloat>
+
+#if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
+#error "doubles must be evaluated in double precision (SSE2: -msse2 -mfpmath=sse)"
+#endif
+
+namespace corvalume::math {
+
+struct Dd {
+    double hi;
+    double lo;
+};
+
+// a + b exactly, for any a and b.
+inline Dd two_sum(double a, double b) {
+    const double s = a + b;
+    const double bb = s - a;
+    return {s, (a - (s - bb)) + (b - bb)};
+}
+
+// a + b exactly, when |a| >= |b| or a is 0.
+inline Dd fast_two_sum(double a, double b) {
+    const double s = a + b;
+    return {s, b - (s - a)};
+}
+
+// a as two halves of at most 26 bits each, for |a| < 2^995.
+inline void split(double a, double &high, double &low) {
+    constexpr double splitter = 134217729.0; // 2^27 + 1
+    const double t = splitter * a;
+    high = t - (t - a);
+    low = a - high;
+}
+
+// a * b exactly, when neither the product nor the halves' products leave
+// the normal range.
+inline Dd two_prod(double a, double b) {
+    const double p = a * b;
+    double ah, al, bh, bl;
+    split(a, ah, al);
+    split(b, bh, bl);
+    return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
+
+// a + b, relative error below 2^-104 when a and b have the same sign, and
+// absolute error below 2^-104 (|a| + |b|) otherwise.
+inline Dd add(Dd a, Dd b) {
+    Dd s = two_sum(a.hi, b.hi);
+    const Dd t = two_sum(a.lo, b.lo);
+    s = fast_two_sum(s.hi, s.lo + t.hi);
+    return fast_two_sum(s.hi, s.lo + t.lo);
+}
+
+inline Dd add(Dd a, double b) {
+    const Dd s = two_sum(a.hi, b);
+    return fast_two_sum(s.hi, s.lo + a.lo);
+}
+
+inline Dd neg(Dd a) { return {-a.hi, -a.lo}; }
+
+// a * b, relative error below 2^-103.
+inline Dd mul(Dd a, Dd b) {
+    const Dd p = two_prod(a.hi, b.hi);
+    return fast_two_sum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
+}
+
+inline Dd mul(Dd a, double b) {
+    const Dd p = two_prod(a.hi, b);
+    return fast_two_sum(p.hi, p.lo + a.lo * b);
+}
+
+// a / b, relative error below 2^-102.
+inline Dd div(Dd a, Dd b) {
+    const double q = a.hi / b.hi;
+    const Dd r = add(a, neg(mul(b, q)));
+    return fast_two_sum(q, r.hi / b.hi);
+}
+
+// sqrt(a) for a > 0, relative error below 2^-102: one Newton step from
+// the rounded root, with the square's residue computed exactly.
+inline Dd sqrt(Dd a) {
+    const double r = __builtin_sqrt(a.hi);
+    const Dd square = two_prod(r, r);
+    return fast_two_sum(r, ((a.hi - square.hi) - square.lo + a.lo) / (2 * r));
+}
+
+} // namespace corvalume::math

@@ -1,0 +1,117 @@
+// exp(y) for a double-double y, with a rounding test.
+//
+// Method (Tang's table-driven reduction): N = round(64 y / ln 2), N = 64 k
+// + j, r = y - N ln 2 / 64 with |r| <= ln 2 / 128 < 2^-7.5, and
+//     exp(y) = 2^k 2^(j/64) exp(r),
+// 2^(j/64) from a table in double-double.  exp(r) is its Taylor series to
+// r^10: 1 + r + r^2/2 + r^3/6 in double-double, the rest in double.
+//
+// Error bound, relative: truncation after r^10, 2^-7.5*11/11! < 2^-107;
+// the double tail (|r^4/24| < 2^-34), 2^-84; the double-double steps and
+// the table, 2^-100; the reduction, with ln 2 / 64 in three parts and
+// N below 2^17, 2^-96.  So exp's own error is below 2^-83.5; the error of
+// y itself, e relative, adds |y| e.  The rounding test then asks whether
+// the interval [R(1 - E), R(1 + E)] around the result R holds a rounding
+// boundary (a midpoint between doubles); if not, every value in it rounds
+// the same way and so does the exact one.
+#include "math/exp.h"
+
+#include "math/ieee.h"
+#include "math/tables.h"
+
+namespace corvalume::math {
+
+namespace {
+
+constexpr double own_error = 0x1p-83;
+
+// exp(r) for |r| < 2^-7.4.
+Dd exp_small(Dd r) {
+    const double h = r.hi;
+    const double tail =
+        1.0 / 24 +
+        h * (1.0 / 120 +
+             h * (1.0 / 720 + h * (1.0 / 5040 + h * (1.0 / 40320 + h * (1.0 / 362880 + h / 3628800)))));
+    const Dd b = add(Dd{sixth[0], sixth[1]}, mul(r, tail));
+    const Dd c = add(mul(r, b), 0.5);
+    const Dd d = add(mul(r, c), 1.0);
+    return add(mul(r, d), 1.0);
+}
+
+// The double nearest to v 2^k, for v in [1/2, 4) with v 2^k below the
+// normal range, or false when it cannot be told within `margin` (absolute,
+// on v).
+[[gnu::cold]] bool round_subnormal(Dd v, int k, double margin, double *out) {
+    while (v.hi < 1) { // bring v into [1, 2): exact
+        v = {v.hi * 2, v.lo * 2};
+        margin *= 2;
+        --k;
+    }
+    while (v.hi >= 2) {
+        v = {v.hi / 2, v.lo / 2};
+        margin /= 2;
+        ++k;
+    }
+    // The result's grid is 2^-1074, which is 2^grid for v.
+    const int grid = -1074 - k;
+    if (grid >= 2) { // v 2^k < 2^-1075, half the least subnormal
+        *out = 0;
+        return true;
+    }
+    const double big = pow2(grid + 52); // at least 2: v + big has ulp 2^grid
+    const double rounded = (v.hi + big) - big;
+    const double rest = (v.hi - rounded) + v.lo;
+    const double half = pow2(grid - 1);
+    if (__builtin_fabs(__builtin_fabs(rest) - half) <= margin)
+        return false;
+    double q = rounded;
+    if (rest > half)
+        q += pow2(grid);
+    else if (rest < -half)
+        q -= pow2(grid);
+    *out = q * pow2(k + 64) * 0x1p-64; // exact: q 2^k is a multiple of 2^-1074
+    return true;
+}
+
+} // namespace
+
+bool exp_rounded(Dd y, double error, double *out) {
+    if (y.hi > 710) { // beyond the largest double's log, 709.78
+        *out = __builtin_inf();
+        return true;
+    }
+    if (y.hi < -746) { // below log of half the least subnormal, -745.13
+        *out = 0;
+        return true;
+    }
+
+    constexpr double shifter = 0x1.8p52; // adding it rounds to an integer
+    const double n = (y.hi * inv_ln2_64 + shifter) - shifter;
+    const int big_n = static_cast<int>(n);
+    const int j = big_n & (exp_entries - 1);
+    const int k = (big_n - j) / exp_entries;
+
+    // r = y - n ln2/64: the first difference is exact, the rest small.
+    const Dd head = two_sum(y.hi - n * ln2_64[0], -n * ln2_64[1]);
+    const Dd r = fast_two_sum(head.hi, head.lo + (y.lo - n * ln2_64[2]));
+
+    const Dd v = mul(Dd{exp_table[j][0], exp_table[j][1]}, exp_small(r));
+    // Absolute error bound on v, which lies in [0.99, 2.02].
+    const double margin = (own_error + error * (__builtin_fabs(y.hi) + 1)) * 2.02;
+
+    if (k + exponent(v.hi) < -1022)
+        return round_subnormal(v, k, margin, out);
+
+    // v.hi is v rounded to nearest and v.lo the rest: the exact value lies
+    // within margin of v, and rounds like v.hi unless a midpoint is that
+    // close to it.  Below a power of two the midpoint is half as far.
+    const double ulp = pow2(exponent(v.hi) - 52);
+    const bool power_of_two = (to_bits(v.hi) & mantissa_mask) == 0;
+    const double half = v.lo < 0 && power_of_two ? ulp / 4 : ulp / 2;
+    if (__builtin_fabs(__builtin_fabs(v.lo) - half) <= margin)
+        return false;
+    *out = scale(v.hi, k);
+    return true;
+}
+
+} // namespace corvalume::math

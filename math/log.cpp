@@ -1,0 +1,78 @@
+// log(x) in double-double.
+//
+// Method (Tang's table-driven reduction): x = 2^k m with m in [1, 2); j is
+// m's mantissa rounded to 7 bits, and r = 1/(1 + j/128) comes from a
+// table with -log(r) beside it, so that
+//     log x = k ln 2 - log r + log(1 + z),   z = m r - 1,  |z| <= 2^-8.
+// For j >= 54 the table folds a factor 2 into its entry and k is one
+// higher, so that x just below 1 gets k = 0, -log r = 0 and log x =
+// log(1 + z) with z exact: no cancellation near 1.  log(1 + z) is its
+// Taylor series to z^13: z - z^2/2 + z^3/3 - z^4/4 in double-double, the
+// rest in double by Horner's rule on z's high part.
+//
+// Error bound, relative to |log x| (each term's share by a count of the
+// roundings in it): truncation after z^13, 2^-8*13/14 < 2^-97; the double
+// tail (|z^5/5| <= 2^-42 |z|, 2^-51 relative), 2^-93; the double-double
+// steps, 5 roundings of 2^-103, 2^-100; the table, 2^-106; k ln 2 with
+// ln 2 in three parts, 2^-87 for the largest k.  Where |log x| is far
+// smaller than |z| this would grow, but that happens only with k = 0 and
+// -log r = 0, where log x is log(1 + z) itself.  In all below 2^-86;
+// the tests measure it against MPFR and find it below 2^-96 in practice.
+// A low part lo adds its own rounding, 2^-105 |lo| / x at most.
+#include "math/log.h"
+
+#include "math/ieee.h"
+#include "math/tables.h"
+
+namespace corvalume::math {
+
+namespace {
+
+// (-1)^(n+1) / n for n = 5 to 13.
+constexpr double c5 = 1.0 / 5, c6 = -1.0 / 6, c7 = 1.0 / 7, c8 = -1.0 / 8, c9 = 1.0 / 9,
+                 c10 = -1.0 / 10, c11 = 1.0 / 11, c12 = -1.0 / 12, c13 = 1.0 / 13;
+
+// log(1 + z) for |z| <= 2^-8.
+Dd log1p_small(Dd z) {
+    const double h = z.hi;
+    const double tail =
+        c5 + h * (c6 + h * (c7 + h * (c8 + h * (c9 + h * (c10 + h * (c11 + h * (c12 + h * c13)))))));
+    const double a = -0.25 + h * tail;
+    const Dd b = add(Dd{third[0], third[1]}, mul(z, a));
+    const Dd c = add(mul(z, b), -0.5);
+    return add(z, mul(z, mul(z, c)));
+}
+
+} // namespace
+
+Dd log(double hi, double lo) {
+    int k = 0;
+    if (hi < 0x1p-1022) { // subnormal: make it normal first
+        hi *= 0x1p64;
+        lo *= 0x1p64;
+        k = -64;
+    }
+    const int e = exponent(hi);
+    k += e;
+    const std::uint64_t fraction = to_bits(hi) & mantissa_mask;
+    const int j = static_cast<int>((fraction + (std::uint64_t{1} << 44)) >> 45);
+    const double m = from_bits(fraction | std::uint64_t{exponent_bias} << 52);
+    const double m_lo = lo * pow2(-e); // exact: a power of two, and lo is tiny
+    const LogEntry &entry = log_table[j];
+    if (j >= log_fold)
+        ++k;
+
+    const Dd p = two_prod(m, entry.r);
+    const Dd z = two_sum(p.hi - 1.0, p.lo + m_lo * entry.r);
+    const Dd kln2 = fast_two_sum(k * ln2[0], k * ln2[1] + k * ln2[2]);
+    return add(add(kln2, Dd{entry.minus_log[0], entry.minus_log[1]}), log1p_small(z));
+}
+
+Dd log1m(Dd m) {
+    const Dd square = mul(m, m);
+    const double h = m.hi;
+    const double rest = h * h * h * (third[0] + h * (0.25 + h * 0.2));
+    return neg(add(add(m, Dd{0.5 * square.hi, 0.5 * square.lo}), rest));
+}
+
+} // namespace corvalume::math

@@ -1,0 +1,16 @@
+// Natural logarithms in double-double precision.
+#pragma once
+
+#include "math/dd.h"
+
+namespace corvalume::math {
+
+// log(x) for x = hi + lo, hi positive and finite, |lo| <= ulp(hi) / 2:
+// relative error below 2^-86, and a further absolute error of at most
+// 2^-105 |lo| / hi from the low part.
+Dd log(double hi, double lo);
+
+// log(1 - m) for 0 <= m < 2^-20, relative error below 2^-100.
+Dd log1m(Dd m);
+
+} // namespace corvalume::math

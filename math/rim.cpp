@@ -1,0 +1,59 @@
+// sin(asin(s) + c), the rim lobe's base, without asin or sin.
+//
+// With t = sqrt(1 - s^2) and c's cosine and sine s0 and t0, the angle
+// sum gives
+//     B = sin(asin(s) + c) = s s0 + t t0.
+// B comes within 2^-110 of 1 where s is near s0, and what the power needs
+// there is 1 - B to full relative precision.  Since (s, t) and (s0, t0)
+// are unit vectors, 1 - B is half their squared distance, and t - t0 =
+// -(s - s0)(s + s0)/(t + t0), so with d = s - s0 and q = (s + s0)/(t + t0)
+//     1 - B = d^2 (1 + q^2) / 2,
+// in which nothing cancels but d, and d is exact to 2^-160 (s0 is held in
+// three parts, and |d| >= 2^-56 for every double s).
+//
+// Error bound of rim_gap, relative: d to 2^-104, q through a square root,
+// two sums and a division, 2^-100; the three products 2^-103 each.  Below
+// 2^-98 in all.  rim_base works in 288-bit fixed point: 1 - s^2 exactly,
+// its square root by Newton's iteration for 1/sqrt on a scaled copy, and
+// the two products, each truncated: within 2^-284.
+#include "math/rim.h"
+
+#include "math/ieee.h"
+#include "math/tables.h"
+
+namespace corvalume::math {
+
+Dd rim_gap(double s) {
+    const Dd d = add(add(two_sum(s, -phase_cos[0]), -phase_cos[1]), -phase_cos[2]);
+    const Dd a = mul(two_sum(1, -s), two_sum(1, s)); // 1 - s^2
+    const Dd t = a.hi > 0 ? sqrt(a) : Dd{0, 0};
+    const Dd q = div(add(Dd{phase_cos[0], phase_cos[1]}, s), add(t, Dd{phase_sin[0], phase_sin[1]}));
+    const Dd gap = mul(mul(d, d), add(mul(q, q), 1.0));
+    return {gap.hi * 0.5, gap.lo * 0.5};
+}
+
+Big rim_base(double s) {
+    const Big sb = big_from(s);
+    Big one{};
+    one.w[0] = 1;
+    const Big a = big_sub(one, big_mul(sb, sb)); // exact: s^2 has 106 bits
+    Big t{};
+    const double ad = big_to_double(a);
+    if (ad > 0) {
+        // a = a' 4^-p with a' in [1/4, 1); 1/sqrt(a') in (1, 2] never
+        // leaves the integer limb.
+        int p = 0;
+        while (ad * pow2(2 * p) < 0.25)
+            ++p;
+        const Big scaled = big_shift_left(a, 2 * p);
+        Big three{};
+        three.w[0] = 3;
+        Big z = big_from(1 / __builtin_sqrt(big_to_double(scaled)));
+        for (int i = 0; i < 4; ++i) // 2^-50, then 2^-100, 2^-200, the floor
+            z = big_shift_right(big_mul(z, big_sub(three, big_mul(scaled, big_mul(z, z)))), 1);
+        t = big_shift_right(big_mul(scaled, z), p);
+    }
+    return big_add(big_mul(sb, phase_cos_big), big_mul(t, phase_sin_big));
+}
+
+} // namespace corvalume::math

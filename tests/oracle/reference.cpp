@@ -1,0 +1,65 @@
+#include "reference.h"
+
+#include <mpfr.h>
+
+namespace oracle {
+namespace {
+
+// Rounds a precise value to a double with the double's exponent range,
+// so that subnormal results are rounded on their own grid.
+double to_double(mpfr_t precise) {
+    const mpfr_exp_t emin = mpfr_get_emin();
+    const mpfr_exp_t emax = mpfr_get_emax();
+    mpfr_t r;
+    mpfr_init2(r, 53);
+    int t = mpfr_set(r, precise, MPFR_RNDN);
+    mpfr_set_emin(-1073);
+    mpfr_set_emax(1024);
+    t = mpfr_check_range(r, t, MPFR_RNDN);
+    t = mpfr_subnormalize(r, t, MPFR_RNDN);
+    const double d = mpfr_get_d(r, MPFR_RNDN);
+    mpfr_set_emin(emin);
+    mpfr_set_emax(emax);
+    mpfr_clear(r);
+    return d;
+}
+
+double rim_at(double s, double e, mpfr_prec_t precision) {
+    mpfr_t base, phase, exponent, result;
+    mpfr_inits2(precision, base, phase, exponent, result, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_d(base, s, MPFR_RNDN);
+    mpfr_set_d(phase, 0.523598775, MPFR_RNDN);
+    mpfr_set_d(exponent, e, MPFR_RNDN);
+    mpfr_asin(base, base, MPFR_RNDN);
+    mpfr_add(base, base, phase, MPFR_RNDN);
+    mpfr_sin(base, base, MPFR_RNDN);
+    mpfr_pow(result, base, exponent, MPFR_RNDN);
+    const double d = to_double(result);
+    mpfr_clears(base, phase, exponent, result, static_cast<mpfr_ptr>(nullptr));
+    return d;
+}
+
+} // namespace
+
+double face(double u, double e) {
+    mpfr_t x, y, r;
+    mpfr_inits2(53, x, y, static_cast<mpfr_ptr>(nullptr));
+    mpfr_init2(r, 2000);
+    mpfr_set_d(x, u, MPFR_RNDN);
+    mpfr_set_d(y, e, MPFR_RNDN);
+    // An exact power (a midpoint included) is exact at 2000 bits: its
+    // rounding to 53 bits is then the single, correct one.
+    mpfr_pow(r, x, y, MPFR_RNDN);
+    const double d = to_double(r);
+    mpfr_clears(x, y, r, static_cast<mpfr_ptr>(nullptr));
+    return d;
+}
+
+double rim(double s, double e, bool *settled) {
+    const double d = rim_at(s, e, 1200);
+    if (settled)
+        *settled = rim_at(s, e, 2400) == d || (d != d);
+    return d;
+}
+
+} // namespace oracle

@@ -1,0 +1,15 @@
+// The sheen's powers computed with MPFR, correctly rounded: the reference
+// the module's numerics are held to.
+#pragma once
+
+namespace oracle {
+
+// pow(u, e) rounded to nearest double, subnormals included.
+double face(double u, double e);
+
+// pow(sin(asin(s) + c), e), c = 0.523598775 as a double, rounded to the
+// nearest double: the base at 1200 bits, the power at 1200 bits, then one
+// rounding.  `settled` is false if 2400 bits round differently.
+double rim(double s, double e, bool *settled = nullptr);
+
+} // namespace oracle
