@@ -27,6 +27,7 @@ add_library(corvalume MODULE
   panel/interface.cpp
   shader/decimal.cpp
   shader/evaluate.cpp
+  shader/terms.cpp
   shader/handler.cpp
   shader/persist.cpp
 )

@@ -13,7 +13,7 @@ struct Big {
     std::uint32_t w[limbs]; // w[0] the integer part, then fractions of falling weight
 };
 
-Big big_from(double x);                // x >= 0, x < 2^32: exact when x >= 2^-288 units allow
+Big big_from(double x);                  // x >= 0, x < 2^32: exact when x >= 2^-288 units allow
 Big big_add(const Big &a, const Big &b); // modulo 2^32: negatives wrap as two's complement
 Big big_sub(const Big &a, const Big &b);
 Big big_mul(const Big &a, const Big &b); // a, b >= 0, a * b < 2^32

@@ -31,7 +31,8 @@ Dd exp_small(Dd r) {
     const double tail =
         1.0 / 24 +
         h * (1.0 / 120 +
-             h * (1.0 / 720 + h * (1.0 / 5040 + h * (1.0 / 40320 + h * (1.0 / 362880 + h / 3628800)))));
+             h * (1.0 / 720 +
+                  h * (1.0 / 5040 + h * (1.0 / 40320 + h * (1.0 / 362880 + h / 3628800)))));
     const Dd b = add(Dd{sixth[0], sixth[1]}, mul(r, tail));
     const Dd c = add(mul(r, b), 0.5);
     const Dd d = add(mul(r, c), 1.0);

@@ -22,9 +22,7 @@ constexpr std::uint64_t mantissa_mask = 0x000fffffffffffffu;
 constexpr int exponent_bias = 1023;
 
 // 2^k for -1022 <= k <= 1023.
-inline double pow2(int k) {
-    return from_bits(static_cast<std::uint64_t>(k + exponent_bias) << 52);
-}
+inline double pow2(int k) { return from_bits(static_cast<std::uint64_t>(k + exponent_bias) << 52); }
 
 // x * 2^k, for a normal x and -2000 < k < 2000; exact whenever the result
 // is normal, and infinite when it overflows.

@@ -36,7 +36,8 @@ constexpr double c5 = 1.0 / 5, c6 = -1.0 / 6, c7 = 1.0 / 7, c8 = -1.0 / 8, c9 = 
 Dd log1p_small(Dd z) {
     const double h = z.hi;
     const double tail =
-        c5 + h * (c6 + h * (c7 + h * (c8 + h * (c9 + h * (c10 + h * (c11 + h * (c12 + h * c13)))))));
+        c5 +
+        h * (c6 + h * (c7 + h * (c8 + h * (c9 + h * (c10 + h * (c11 + h * (c12 + h * c13)))))));
     const double a = -0.25 + h * tail;
     const Dd b = add(Dd{third[0], third[1]}, mul(z, a));
     const Dd c = add(mul(z, b), -0.5);

@@ -27,7 +27,8 @@ Dd rim_gap(double s) {
     const Dd d = add(add(two_sum(s, -phase_cos[0]), -phase_cos[1]), -phase_cos[2]);
     const Dd a = mul(two_sum(1, -s), two_sum(1, s)); // 1 - s^2
     const Dd t = a.hi > 0 ? sqrt(a) : Dd{0, 0};
-    const Dd q = div(add(Dd{phase_cos[0], phase_cos[1]}, s), add(t, Dd{phase_sin[0], phase_sin[1]}));
+    const Dd q =
+        div(add(Dd{phase_cos[0], phase_cos[1]}, s), add(t, Dd{phase_sin[0], phase_sin[1]}));
     const Dd gap = mul(mul(d, d), add(mul(q, q), 1.0));
     return {gap.hi * 0.5, gap.lo * 0.5};
 }

@@ -6,12 +6,15 @@ namespace corvalume::math {
 const double ln2[3] = {0x1.62e42fefa38p-1, 0x1.ef35793c768p-45, -0x1.9ff0342542fc3p-90};
 const double ln2_64[3] = {0x1.62e42fefap-7, 0x1.cf79abc9ep-46, 0x1.d9cc01f97b57ap-85};
 const double inv_ln2_64 = 0x1.71547652b82fep+6;
-const Big ln2_big = {{0x00000000, 0xb17217f7, 0xd1cf79ab, 0xc9e3b398, 0x03f2f6af, 0x40f34326, 0x7298b62d, 0x8a0d175b, 0x8baafa2b, 0xe7b87620}};
+const Big ln2_big = {{0x00000000, 0xb17217f7, 0xd1cf79ab, 0xc9e3b398, 0x03f2f6af, 0x40f34326,
+                      0x7298b62d, 0x8a0d175b, 0x8baafa2b, 0xe7b87620}};
 
 const double phase_cos[3] = {0x1.bb67ae8816a0dp-1, 0x1.ac4dad112a693p-56, -0x1.1fb5dc622392dp-110};
 const double phase_sin[2] = {0x1.fffffff7192fep-2, 0x1.fcb2653eaaa49p-56};
-const Big phase_cos_big = {{0x00000000, 0xddb3d744, 0x0b5069ac, 0x4dad112a, 0x692b8128, 0x8e7771b4, 0xd830af3f, 0x822c3000, 0x00d3f4d1, 0x20c08499}};
-const Big phase_sin_big = {{0x00000000, 0x7ffffffd, 0xc64bf9fc, 0xb2653eaa, 0xa49604ea, 0x1ee23f97, 0x84390dca, 0x9d71bb18, 0xbe7d3f25, 0xfbffa72e}};
+const Big phase_cos_big = {{0x00000000, 0xddb3d744, 0x0b5069ac, 0x4dad112a, 0x692b8128, 0x8e7771b4,
+                            0xd830af3f, 0x822c3000, 0x00d3f4d1, 0x20c08499}};
+const Big phase_sin_big = {{0x00000000, 0x7ffffffd, 0xc64bf9fc, 0xb2653eaa, 0xa49604ea, 0x1ee23f97,
+                            0x84390dca, 0x9d71bb18, 0xbe7d3f25, 0xfbffa72e}};
 
 const double third[2] = {0x1.5555555555555p-2, 0x1.5555555555555p-56};
 const double sixth[2] = {0x1.5555555555555p-3, 0x1.5555555555555p-57};

@@ -14,8 +14,8 @@ constexpr int log_entries = 129;
 constexpr int log_fold = 54;
 
 struct LogEntry {
-    double r;             // 1 / (1 + j/128), rounded: m * r is within 2^-8 of 1
-    double minus_log[2];  // -log(r), or -log(2r) from log_fold on, as hi + lo
+    double r;            // 1 / (1 + j/128), rounded: m * r is within 2^-8 of 1
+    double minus_log[2]; // -log(r), or -log(2r) from log_fold on, as hi + lo
 };
 
 extern const LogEntry log_table[log_entries];
@@ -24,10 +24,10 @@ extern const LogEntry log_table[log_entries];
 constexpr int exp_entries = 64;
 extern const double exp_table[exp_entries][2];
 
-extern const double ln2[3];      // ln 2 in parts of 42 bits: k * part is exact for |k| < 2^11
-extern const double ln2_64[3];   // ln 2 / 64 in parts of 36 bits: exact times |N| < 2^17
-extern const double inv_ln2_64;  // 64 / ln 2, rounded
-extern const Big ln2_big;        // ln 2 to 2^-288
+extern const double ln2[3];     // ln 2 in parts of 42 bits: k * part is exact for |k| < 2^11
+extern const double ln2_64[3];  // ln 2 / 64 in parts of 36 bits: exact times |N| < 2^17
+extern const double inv_ln2_64; // 64 / ln 2, rounded
+extern const Big ln2_big;       // ln 2 to 2^-288
 
 // cos and sin of the rim's phase, the double nearest 0.523598775.
 extern const double phase_cos[3];

@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Broken{"no_terminator", "servers", "no terminating entry"},
                     Broken{"crashing_activation", "services", "killed by signal"},
                     Broken{"nan_evaluate", "evaluate", "became nan"},
-                    Broken{"extra_symbol", "exports", "exports corvalume_debug"}),
+                    Broken{"extra_symbol", "exports", "exports corvalume_debug"},
+                    Broken{"library_pow", "exports", "imports the maths function pow"}),
     [](const testing::TestParamInfo<Broken> &param) { return std::string(param.param.fixture); });
 
 } // namespace

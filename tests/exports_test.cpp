@@ -1,20 +1,25 @@
-// What the built module file exports and needs, read from the file itself.
+// What the built module file exports, imports and needs, read from the
+// file itself.
 #include <set>
 #include <string>
 
-#include "command.h"
 #include "fixture.h"
-#include "sandbox/elf.h"
+#include "sandbox/binary.h"
 
 namespace corvalume_test {
 namespace {
 
-TEST(ModuleFile, ExportsTheRecordAlone) {
-    EXPECT_EQ(sandbox::exported_symbols(CORVALUME_MODULE), std::set<std::string>{"_mod_descrip"});
+const sandbox::Linkage &linkage() {
+    static const sandbox::Linkage l = sandbox::read_linkage(CORVALUME_MODULE);
+    return l;
 }
 
-TEST(ModuleFile, NeedsOnlyTheCLibraryAndLibm) {
-    std::set<std::string> libraries = sandbox::needed_libraries(CORVALUME_MODULE);
+TEST(ModuleFile, ExportsTheRecordAlone) {
+    EXPECT_EQ(linkage().exports, std::set<std::string>{"_mod_descrip"});
+}
+
+TEST(ModuleFile, NeedsOnlyTheCRuntime) {
+    std::set<std::string> libraries = linkage().libraries;
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizer build carries its runtimes; the shipped builds do not.
     std::erase_if(libraries, [](const std::string &l) {
@@ -22,20 +27,31 @@ TEST(ModuleFile, NeedsOnlyTheCLibraryAndLibm) {
                l.starts_with("libstdc++") || l.starts_with("libgcc_s");
     });
 #endif
+#if defined(_WIN32)
+    EXPECT_EQ(libraries, (std::set<std::string>{"KERNEL32.dll", "msvcrt.dll"}));
+#else
     EXPECT_EQ(libraries, (std::set<std::string>{"libc.so.6", "libm.so.6"}));
+#endif
+}
+
+// The powers are the module's own: no result may depend on a library's pow.
+TEST(ModuleFile, ImportsNoMathsFunction) {
+    for (const std::string &symbol : linkage().imports)
+        EXPECT_FALSE(sandbox::is_maths_function(symbol)) << symbol;
+    EXPECT_TRUE(sandbox::is_maths_function("pow@GLIBC_2.29")); // the test can fail
 }
 
 TEST(ModuleFile, IsBuiltForThisPlatform) {
-    const Outcome r = run_command("readelf -h -W '" CORVALUME_MODULE "'");
-    ASSERT_EQ(r.status, 0);
-    const std::string &header = r.out;
-#if defined(__i386__)
-    EXPECT_NE(header.find("ELF32"), std::string::npos);
-    EXPECT_NE(header.find("Intel 80386"), std::string::npos);
+#if defined(_WIN32)
+    EXPECT_EQ(linkage().format, "PE32");
+    EXPECT_EQ(linkage().machine, "i386");
+#elif defined(__i386__)
+    EXPECT_EQ(linkage().format, "ELF32");
+    EXPECT_EQ(linkage().machine, "i386");
 #else
-    EXPECT_NE(header.find("ELF64"), std::string::npos);
+    EXPECT_EQ(linkage().format, "ELF64");
+    EXPECT_EQ(linkage().machine, "x86-64");
 #endif
-    EXPECT_NE(header.find("DYN"), std::string::npos);
 }
 
 } // namespace

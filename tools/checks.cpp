@@ -17,8 +17,8 @@
 
 #include "host/panel.h"
 #include "host/shader.h"
+#include "sandbox/binary.h"
 #include "sandbox/bits.h"
-#include "sandbox/elf.h"
 #include "sandbox/heap.h"
 #include "sandbox/host.h"
 #include "sandbox/module.h"
@@ -79,17 +79,20 @@ Verdict load(const Context &c) {
 }
 
 Verdict exports(const Context &c) {
-    const std::set<std::string> names = sandbox::exported_symbols(c.path);
-    const std::set<std::string> libraries = sandbox::needed_libraries(c.path);
+    const sandbox::Linkage linkage = sandbox::read_linkage(c.path);
+    const std::set<std::string> &names = linkage.exports;
     for (const std::string &n : names)
         if (n != "_mod_descrip")
             return fail("exports " + n + " besides _mod_descrip");
     if (!names.count("_mod_descrip"))
         return fail("does not export _mod_descrip");
-    for (const std::string &l : libraries)
-        if (l != "libc.so.6" && l != "libm.so.6")
+    for (const std::string &l : linkage.libraries)
+        if (!sandbox::is_c_runtime(l))
             return fail("needs " + l);
-    return pass("exports _mod_descrip alone; needs only libc and libm");
+    for (const std::string &i : linkage.imports)
+        if (sandbox::is_maths_function(i))
+            return fail("imports the maths function " + i);
+    return pass("exports _mod_descrip alone; needs only the C runtime; imports no maths function");
 }
 
 Verdict record(const Context &c) {

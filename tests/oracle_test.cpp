@@ -1,0 +1,192 @@
+// The sheen's powers against MPFR: each must be its exact value rounded
+// once.  First the numerics on their own, over random and edge inputs;
+// then the module file, whose output on seeded samples must be what the
+// formula's double steps give with those exact powers.
+//
+// CORVALUME_ORACLE_COUNT sets how many random inputs each part draws (CI
+// runs the default; the README gives the command for a longer run).
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "fixture.h"
+#include "math/pow.h"
+#include "oracle/reference.h"
+#include "sandbox/sample.h"
+#include "scenes.h"
+
+namespace corvalume_test {
+namespace {
+
+long count(long fallback) {
+    const char *text = std::getenv("CORVALUME_ORACLE_COUNT");
+    return text ? std::atol(text) : fallback;
+}
+
+double from(std::uint64_t b) {
+    double d;
+    std::memcpy(&d, &b, sizeof d);
+    return d;
+}
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+// The double nearest cos(0.523598775): where the rim base comes closest to 1.
+constexpr double peak = 0x1.bb67ae8816a0dp-1;
+
+struct Misrounded {
+    long checked = 0;
+    long wrong = 0;
+    std::string first;
+
+    void check(const char *what, double x, double e, double got, double want) {
+        ++checked;
+        if (bits(got) == bits(want) || (got != got && want != want))
+            return;
+        if (wrong++ == 0) {
+            char text[160];
+            std::snprintf(text, sizeof text, "%s(%a, %a) = %a, exact value rounds to %a", what, x,
+                          e, got, want);
+            first = text;
+        }
+    }
+    void both(double u, double s, double e) {
+        check("face", u, e, corvalume::math::face_power(u, e), oracle::face(u, e));
+        check("rim", s, e, corvalume::math::rim_power(s, e), oracle::rim(s, e));
+    }
+};
+
+TEST(Oracle, EdgesAreCorrectlyRounded) {
+    Misrounded m;
+    const double exponents[] = {0,  -0.0, 1e-300, 1e-20,  0.5,  1.5,  2,    3,
+                                15, 50,   1e4,    1e6,    1e15, 1e30, 1e80, 1e300,
+                                -1, -15,  -1e4,   -1e300, inf,  -inf, nan,  4.9e-324};
+    const double bases[] = {0,   4.9e-324, 1e-310,      0x1p-1022, 1e-100,      0.25, 0.3,
+                            0.5, 0.9,      1 - 0x1p-27, peak,      1 - 0x1p-53, 1};
+    for (double e : exponents)
+        for (double x : bases)
+            m.both(x, std::fmax(x, 0.3), e);
+    // The rim base's peak, where it comes within 2^-110 of 1, and s = 1.
+    for (int step = -64; step <= 64; ++step) {
+        const double s = from(bits(peak) + static_cast<std::uint64_t>(step));
+        for (double e : {15.0, 1e20, 1e33, 1e36, -1e33})
+            m.both(s, s, e);
+    }
+    // Exact midpoints: (1 - 2^-27)^2, and cubes and 3/2 powers of short
+    // mantissas, whose rounding no precision decides.
+    m.check("face", 1 - 0x1p-27, 2, corvalume::math::face_power(1 - 0x1p-27, 2),
+            oracle::face(1 - 0x1p-27, 2));
+    for (double x : {0x1.f7578p-1, 0x1.fffffp-1, 0x1.8cf3p-2}) {
+        for (double e : {3.0, 1.5, 2.0})
+            m.check("face", x * x, e, corvalume::math::face_power(x * x, e),
+                    oracle::face(x * x, e));
+    }
+    // Results in the subnormal range and around the underflow threshold.
+    for (double y = -700; y >= -746; y -= 0.37) {
+        const double u = 0.8;
+        const double e = y / std::log(u);
+        m.check("face", u, e, corvalume::math::face_power(u, e), oracle::face(u, e));
+        m.check("rim", 0.95, e, corvalume::math::rim_power(0.95, e), oracle::rim(0.95, e));
+    }
+    EXPECT_EQ(m.wrong, 0) << m.first << " (" << m.checked << " checked)";
+}
+
+TEST(Oracle, RandomInputsAreCorrectlyRounded) {
+    Random random(7);
+    Misrounded m;
+    const long n = count(50000);
+    for (long i = 0; i < n; ++i) {
+        double u = random.unit();
+        double s = 0.3 + 0.7 * random.unit();
+        double e = 50 * random.unit();
+        switch (i % 8) {
+        case 0: // exponents from 2^-100 to 2^100
+            e = std::ldexp(random.unit(), random.below(200) - 100);
+            break;
+        case 1:
+            e = -e;
+            break;
+        case 2: // bases just below 1
+            u = from(0x3ff0000000000000u - 1 - static_cast<std::uint64_t>(random.below(100000)));
+            break;
+        case 3: // the rim's peak, with large exponents
+            s = from(bits(peak) + static_cast<std::uint64_t>(random.below(2001)) - 1000);
+            e = std::ldexp(random.unit(), random.below(140));
+            break;
+        case 4: // any base, subnormals included
+            u = from(random.next() % 0x3ff0000000000000u);
+            break;
+        case 5: // whole exponents
+            e = std::floor(e);
+            break;
+        case 6: // s just above the rim's threshold
+            s = from(bits(0.3) + 1 + static_cast<std::uint64_t>(random.below(1000)));
+            break;
+        }
+        m.both(u, s, e);
+    }
+    EXPECT_EQ(m.wrong, 0) << m.first << " (" << m.checked << " checked)";
+}
+
+// The formula's double steps with the exact powers, for a seeded scene.
+double formula(const Scene &s) {
+    const double *r = s.ray;
+    const double length = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+    const double w[3] = {r[0] / length, r[1] / length, r[2] / length};
+    double n[3] = {s.normal[0], s.normal[1], s.normal[2]};
+    if (n[0] * w[0] + n[1] * w[1] + n[2] * w[2] > 0)
+        for (double &c : n)
+            c = -c;
+    const double e = 50.0 * s.roughness;
+    double acc = 0;
+    bool contributed = false;
+    for (const sandbox::Light &l : s.lights) {
+        if (!l.result)
+            continue;
+        const double *d = l.direction;
+        const double dl = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        const double unit[3] = {d[0] / dl, d[1] / dl, d[2] / dl};
+        double u = n[0] * -w[0] + n[1] * -w[1] + n[2] * -w[2];
+        if (!(u > 0))
+            u = 0;
+        else if (u > 1)
+            u = 1;
+        const double sine = std::sqrt(1.0 - u * u);
+        const double c = n[0] * unit[0] + n[1] * unit[1] + n[2] * unit[2];
+        if (sine > 0.3)
+            acc = acc + oracle::rim(sine, e) * c * s.sheen;
+        acc = acc - oracle::face(u, e) * c * s.sheen;
+        contributed = true;
+    }
+    const double sum = s.start + acc;
+    return contributed && std::isfinite(acc) && std::isfinite(sum) ? sum : s.start;
+}
+
+// The identity test's scenes, from the start: the module file's output is
+// the formula's, bit for bit.
+TEST_F(ShaderTest, ModuleMatchesTheFormulaWithExactPowers) {
+    const Instance instance = make();
+    Random random(20261212);
+    sandbox::Sample sample;
+    const long n = count(20000);
+    long wrong = 0;
+    for (long i = 0; i < n; ++i) {
+        const Scene s = make_scene(random);
+        host.lights = s.lights;
+        std::memcpy(sample.record().ray_vector, s.ray, sizeof s.ray);
+        std::memcpy(sample.record().normal, s.normal, sizeof s.normal);
+        sample.record().output_channel = s.start;
+        params(instance).roughness = s.roughness;
+        params(instance).sheen = s.sheen;
+        sample.evaluate(ops, instance);
+        const double want = formula(s);
+        if (bits(sample.record().output_channel) != bits(want) && wrong++ == 0)
+            ADD_FAILURE() << "sample " << i << ": " << sample.record().output_channel
+                          << ", formula " << want;
+    }
+    EXPECT_EQ(wrong, 0) << "of " << n;
+}
+
+} // namespace
+} // namespace corvalume_test
