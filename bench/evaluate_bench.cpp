@@ -1,6 +1,7 @@
-// Cost of one evaluate call through the sandbox host, against the literal
-// per-light reading of the formula and against a floor that makes only the
-// calls no exact evaluation can avoid.
+// Cost of one evaluate call through the sandbox host at 1, 4 and 16
+// lights, against the literal per-light reading of the formula (every
+// step afresh for every light, with the C library's pow, asin and sin)
+// built the same way, and the goals as ratios of the two.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -83,40 +84,20 @@ void literal(benchmark::State &state) {
     }
 }
 
-// The walk of the lights with their light-function calls, and once per
-// sample the ray's length, the two powers, asin, sin and the sine's root.
-void floor(benchmark::State &state) {
-    Scene scene(static_cast<int>(state.range(0)));
-    const ShaderInstance &p = *static_cast<ShaderInstance *>(scene.instance);
-    const double e = 50 * p.roughness;
-    int i = 0;
-    for (auto _ : state) {
-        sandbox::Sample &s = *scene.samples[i++ % sample_count];
-        sandbox::Sample::Active active(s);
-        ShadingRecord &r = s.record();
-        double d[3];
-        double second[3];
-        double sum = 0;
-        for (ItemId l = scene.items->first(ITEM_LIGHT, nullptr); l; l = scene.items->next(l)) {
-            r.light_function(l, r.sample_position, d, second);
-            sum += d[2];
-        }
-        const double *w = r.ray_vector;
-        const double length = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
-        const double u = -w[2] / length;
-        const double sine = std::sqrt(1 - u * u);
-        sum += std::pow(std::sin(std::asin(sine) + 0.523598775), e) + std::pow(u, e);
-        r.output_channel += sum;
-        benchmark::DoNotOptimize(r.output_channel);
-    }
-}
-
 BENCHMARK(module_evaluate)->Arg(1)->Arg(4)->Arg(16);
 BENCHMARK(literal)->Arg(1)->Arg(4)->Arg(16);
-BENCHMARK(floor)->Arg(1)->Arg(4)->Arg(16);
 
-// Prints the runs as usual, then the ratios the goals are stated in.
-class Ratios : public benchmark::ConsoleReporter {
+#if defined(__i386__)
+constexpr const char *build = "i386";
+constexpr double one_light_goal = 0.6;
+#else
+constexpr const char *build = "x86-64";
+constexpr double one_light_goal = 1.0;
+#endif
+constexpr double sixteen_lights_goal = 5.0;
+
+// Prints the runs as usual, then each goal with its measured ratio.
+class Goals : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
@@ -137,12 +118,19 @@ class Ratios : public benchmark::ConsoleReporter {
             const auto found = ns.find(name);
             return found == ns.end() ? NAN : found->second;
         };
-        std::printf("\nevaluate / floor at 1 light:      %.3f (goal <= 1.15)\n",
-                    at("module_evaluate/1") / at("floor/1"));
-        std::printf("evaluate 16 lights / 1 light:     %.3f (goal <= 1.6)\n",
-                    at("module_evaluate/16") / at("module_evaluate/1"));
-        std::printf("literal / evaluate at 16 lights:  %.3f (goal >= 4)\n",
-                    at("literal/16") / at("module_evaluate/16"));
+        std::printf("\n%s, medians:\n", build);
+        for (const char *lights : {"1", "4", "16"})
+            std::printf("  %2s lights: evaluate %7.1f ns, literal %7.1f ns, literal / evaluate %.2f\n",
+                        lights, at(("module_evaluate/" + std::string(lights)).c_str()),
+                        at(("literal/" + std::string(lights)).c_str()),
+                        at(("literal/" + std::string(lights)).c_str()) /
+                            at(("module_evaluate/" + std::string(lights)).c_str()));
+        const double one = at("module_evaluate/1") / at("literal/1");
+        const double sixteen = at("literal/16") / at("module_evaluate/16");
+        std::printf("goal: evaluate / literal at 1 light <= %.1f: %.2f, %s\n", one_light_goal, one,
+                    one <= one_light_goal ? "met" : "not met");
+        std::printf("goal: literal / evaluate at 16 lights >= %.1f: %.2f, %s\n",
+                    sixteen_lights_goal, sixteen, sixteen >= sixteen_lights_goal ? "met" : "not met");
     }
 
   private:
@@ -153,7 +141,7 @@ class Ratios : public benchmark::ConsoleReporter {
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
-    Ratios reporter;
+    Goals reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 }

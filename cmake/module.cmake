@@ -11,6 +11,7 @@ add_library(corvalume_math STATIC
   math/big.cpp
   math/exp.cpp
   math/log.cpp
+  math/pair.cpp
   math/pow.cpp
   math/rim.cpp
   math/tables.cpp

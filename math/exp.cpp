@@ -74,35 +74,27 @@ Dd exp_small(Dd r) {
     return true;
 }
 
-} // namespace
+// y = (64 k + j) ln 2 / 64 + r.
+struct Reduced {
+    int k;
+    int j;
+    Dd r;
+};
 
-bool exp_rounded(Dd y, double error, double *out) {
-    if (y.hi > 710) { // beyond the largest double's log, 709.78
-        *out = __builtin_inf();
-        return true;
-    }
-    if (y.hi < -746) { // below log of half the least subnormal, -745.13
-        *out = 0;
-        return true;
-    }
-
+Reduced reduce(Dd y) {
     constexpr double shifter = 0x1.8p52; // adding it rounds to an integer
     const double n = (y.hi * inv_ln2_64 + shifter) - shifter;
     const int big_n = static_cast<int>(n);
     const int j = big_n & (exp_entries - 1);
-    const int k = (big_n - j) / exp_entries;
-
     // r = y - n ln2/64: the first difference is exact, the rest small.
     const Dd head = two_sum(y.hi - n * ln2_64[0], -n * ln2_64[1]);
-    const Dd r = fast_two_sum(head.hi, head.lo + (y.lo - n * ln2_64[2]));
+    return {(big_n - j) / exp_entries, j, fast_two_sum(head.hi, head.lo + (y.lo - n * ln2_64[2]))};
+}
 
-    const Dd v = mul(Dd{exp_table[j][0], exp_table[j][1]}, exp_small(r));
-    // Absolute error bound on v, which lies in [0.99, 2.02].
-    const double margin = (own_error + error * (__builtin_fabs(y.hi) + 1)) * 2.02;
-
+// v 2^k rounded, v in [0.99, 2.02] within `margin` of the exact value.
+bool round_result(Dd v, int k, double margin, double *out) {
     if (k + exponent(v.hi) < -1022)
         return round_subnormal(v, k, margin, out);
-
     // v.hi is v rounded to nearest and v.lo the rest: the exact value lies
     // within margin of v, and rounds like v.hi unless a midpoint is that
     // close to it.  Below a power of two the midpoint is half as far.
@@ -113,6 +105,30 @@ bool exp_rounded(Dd y, double error, double *out) {
         return false;
     *out = scale(v.hi, k);
     return true;
+}
+
+bool out_of_range(Dd y, double *out) {
+    if (y.hi > 710) { // beyond the largest double's log, 709.78
+        *out = __builtin_inf();
+        return true;
+    }
+    if (y.hi < -746) { // below log of half the least subnormal, -745.13
+        *out = 0;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool exp_rounded(Dd y, double error, double *out) {
+    if (out_of_range(y, out))
+        return true;
+    const Reduced x = reduce(y);
+    const Dd v = mul(Dd{exp_table[x.j][0], exp_table[x.j][1]}, exp_small(x.r));
+    // Absolute error bound on v, which lies in [0.99, 2.02].
+    const double margin = (own_error + error * (__builtin_fabs(y.hi) + 1)) * 2.02;
+    return round_result(v, x.k, margin, out);
 }
 
 } // namespace corvalume::math

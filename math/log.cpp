@@ -1,9 +1,9 @@
 // log(x) in double-double.
 //
 // Method (Tang's table-driven reduction): x = 2^k m with m in [1, 2); j is
-// m's mantissa rounded to 7 bits, and r = 1/(1 + j/128) comes from a
-// table with -log(r) beside it, so that
-//     log x = k ln 2 - log r + log(1 + z),   z = m r - 1,  |z| <= 2^-8.
+// m's mantissa rounded to 7 bits, and r = 1/(1 + j/128), cut to 9 bits,
+// comes from a table with -log(r) beside it, so that
+//     log x = k ln 2 - log r + log(1 + z),   z = m r - 1,  |z| <= 2^-7.4.
 // For j >= 54 the table folds a factor 2 into its entry and k is one
 // higher, so that x just below 1 gets k = 0, -log r = 0 and log x =
 // log(1 + z) with z exact: no cancellation near 1.  log(1 + z) is its
@@ -11,7 +11,7 @@
 // rest in double by Horner's rule on z's high part.
 //
 // Error bound, relative to |log x| (each term's share by a count of the
-// roundings in it): truncation after z^13, 2^-8*13/14 < 2^-97; the double
+// roundings in it): truncation after z^13, 2^-7.4*13/14 < 2^-96; the double
 // tail (|z^5/5| <= 2^-42 |z|, 2^-51 relative), 2^-93; the double-double
 // steps, 5 roundings of 2^-103, 2^-100; the table, 2^-106; k ln 2 with
 // ln 2 in three parts, 2^-87 for the largest k.  Where |log x| is far
@@ -32,7 +32,7 @@ namespace {
 constexpr double c5 = 1.0 / 5, c6 = -1.0 / 6, c7 = 1.0 / 7, c8 = -1.0 / 8, c9 = 1.0 / 9,
                  c10 = -1.0 / 10, c11 = 1.0 / 11, c12 = -1.0 / 12, c13 = 1.0 / 13;
 
-// log(1 + z) for |z| <= 2^-8.
+// log(1 + z) for |z| <= 2^-7.4.
 Dd log1p_small(Dd z) {
     const double h = z.hi;
     const double tail =
@@ -44,9 +44,14 @@ Dd log1p_small(Dd z) {
     return add(z, mul(z, mul(z, c)));
 }
 
-} // namespace
+// x = 2^k m, m r = 1 + z: the reduction both precisions share.
+struct Reduced {
+    int k;
+    const LogEntry *entry;
+    Dd z;
+};
 
-Dd log(double hi, double lo) {
+Reduced reduce(double hi, double lo) {
     int k = 0;
     if (hi < 0x1p-1022) { // subnormal: make it normal first
         hi *= 0x1p64;
@@ -62,11 +67,16 @@ Dd log(double hi, double lo) {
     const LogEntry &entry = log_table[j];
     if (j >= log_fold)
         ++k;
-
     const Dd p = two_prod(m, entry.r);
-    const Dd z = two_sum(p.hi - 1.0, p.lo + m_lo * entry.r);
-    const Dd kln2 = fast_two_sum(k * ln2[0], k * ln2[1] + k * ln2[2]);
-    return add(add(kln2, Dd{entry.minus_log[0], entry.minus_log[1]}), log1p_small(z));
+    return {k, &entry, two_sum(p.hi - 1.0, p.lo + m_lo * entry.r)};
+}
+
+} // namespace
+
+Dd log(double hi, double lo) {
+    const Reduced x = reduce(hi, lo);
+    const Dd kln2 = fast_two_sum(x.k * ln2[0], x.k * ln2[1] + x.k * ln2[2]);
+    return add(add(kln2, Dd{x.entry->minus_log[0], x.entry->minus_log[1]}), log1p_small(x.z));
 }
 
 Dd log1m(Dd m) {

@@ -1,17 +1,22 @@
-// The sheen's powers: special cases, the double-double path, and the
-// precise path for the few inputs it cannot round (Ziv's strategy).
+// The sheen's powers in three passes of rising precision (Ziv's strategy):
+// each pass rounds its result unless its error bound leaves the exact
+// value on either side of a rounding boundary.
 //
-// x^e = exp(e log x).  log x comes to 2^-86 relative (math/log.cpp); the
-// product with e is formed exactly and rounded once in double-double
-// (2^-102); exp then rounds, unless the error bounds leave the result on
-// a rounding boundary, which happens for about one input in 2^17: those go
-// to math/accurate.cpp.
+// x^e = exp(e log x).  The quick pass takes both powers of a sample at
+// once (math/pair.cpp): log x and exp to 2^-64, the product with e exact
+// and rounded once in double-double; it leaves about one input in 100
+// open.  The precise pass: log x to 2^-86 (math/log.cpp), exp to 2^-83
+// (math/exp.cpp), and for the rim's base 1 - B to full relative precision
+// near its peak (math/rim.cpp); it leaves about one in 2^20 of those.  The
+// last pass works in 288-bit fixed point (math/accurate.cpp) and always
+// decides.
 #include "math/pow.h"
 
 #include "math/accurate.h"
 #include "math/exp.h"
 #include "math/ieee.h"
 #include "math/log.h"
+#include "math/pair.h"
 #include "math/rim.h"
 #include "math/tables.h"
 
@@ -21,27 +26,9 @@ namespace {
 
 constexpr double log_error = 0x1p-86;
 constexpr double product_error = 0x1p-102;
-
-// x^e for the x in (0, 1) whose log is `log_x`, or false when the
-// rounding needs the precise path.  e is finite and non-zero.
-bool power_fast(Dd log_x, double e, double *out) {
-    const double estimate = e * log_x.hi;
-    // Far outside exp's range, or so close to 0 that exp(y) rounds to 1:
-    // decided by the estimate alone, whose error is far below the margins.
-    if (estimate > 712) {
-        *out = __builtin_inf();
-        return true;
-    }
-    if (estimate < -748) {
-        *out = 0;
-        return true;
-    }
-    if (__builtin_fabs(estimate) < 0x1p-60) {
-        *out = 1;
-        return true;
-    }
-    return exp_rounded(mul(log_x, e), log_error + product_error, out);
-}
+// The quick base's 2^-104 absolute error, and the low part's rounding in
+// the log's reduction, relative to |log B| >= 2^-31.
+constexpr double quick_base_error = 0x1p-72;
 
 // The C special cases of pow(x, e) for x in [0, 1], or false.
 bool special(double x, double e, double *out) {
@@ -58,18 +45,28 @@ bool special(double x, double e, double *out) {
     return true;
 }
 
-} // namespace
+// exp(y) where y's estimate alone decides: far outside exp's range, or so
+// close to 0 that exp(y) rounds to 1.
+bool decided(double estimate, double *out) {
+    if (estimate > 712)
+        *out = __builtin_inf();
+    else if (estimate < -748)
+        *out = 0;
+    else if (__builtin_fabs(estimate) < 0x1p-60)
+        *out = 1;
+    else
+        return false;
+    return true;
+}
 
-double face_power(double u, double e) {
+// pow(u, e) by the precise passes, u in (0, 1), e finite and non-zero.
+double face_precise(double u, double e) {
     double result;
-    if (special(u, e, &result))
-        return result;
     const Dd log_u = log(u, 0);
-    if (power_fast(log_u, e, &result))
+    if (decided(e * log_u.hi, &result) ||
+        exp_rounded(mul(log_u, e), log_error + product_error, &result))
         return result;
-
-    // u = m 2^k, m in [1, 2).
-    int k = 0;
+    int k = 0; // u = m 2^k, m in [1, 2)
     double normal = u;
     if (normal < 0x1p-1022) {
         normal *= 0x1p64;
@@ -80,17 +77,15 @@ double face_power(double u, double e) {
     return power_accurate(big_from(m), k, log(m, 0), e);
 }
 
-double rim_power(double s, double e) {
-    // The base lies in [1/2, 1): never 0 or 1.
+// The rim power by the precise passes, e finite and non-zero.
+double rim_precise(double s, double e) {
     double result;
-    if (special(0.5, e, &result))
-        return result;
     const Dd gap = rim_gap(s);
     const Dd base = add(neg(gap), 1.0);
     const Dd log_base = gap.hi < 0x1p-20 ? log1m(gap) : log(base.hi, base.lo);
-    if (power_fast(log_base, e, &result))
+    if (decided(e * log_base.hi, &result) ||
+        exp_rounded(mul(log_base, e), log_error + product_error, &result))
         return result;
-
     // The base as m 2^k with m in [1, 2): B is at least sin(c), a hair
     // below 1/2.
     const Big b = rim_base(s);
@@ -99,6 +94,63 @@ double rim_power(double s, double e) {
     const int k = big_compare(b, half) >= 0 ? -1 : -2;
     const Dd log_m = add(log_base, Dd{-k * ln2[0], -k * (ln2[1] + ln2[2])});
     return power_accurate(big_shift_left(b, -k), k, log_m, e);
+}
+
+} // namespace
+
+void sheen_powers(double u, double s, bool rim_on, double e, double *face, double *rim) {
+    *rim = 0;
+    bool face_done = special(u, e, face);
+    bool rim_done = !rim_on || special(0.5, e, rim);
+    if (face_done && rim_done)
+        return;
+
+    // The quick pass, on lanes with an ordinary base: a subnormal u, or a
+    // rim base within 2^-30 of 1, goes straight to the precise pass.
+    double hi[2] = {0.75, 0.75};
+    double lo[2] = {0, 0};
+    const double error[2] = {0, quick_base_error};
+    unsigned wanted = 0;
+    if (!face_done && u >= 0x1p-1022) {
+        hi[0] = u;
+        wanted |= 1;
+    }
+    if (!rim_done) {
+        const Dd base = rim_base_quick(s);
+        if (base.hi < 1 - 0x1p-30) {
+            hi[1] = base.hi;
+            lo[1] = base.lo;
+            wanted |= 2;
+        }
+    }
+    if (wanted) {
+        double out[2];
+        const unsigned done = quick_powers(hi, lo, e, error, out) & wanted;
+        if (done & 1) {
+            *face = out[0];
+            face_done = true;
+        }
+        if (done & 2) {
+            *rim = out[1];
+            rim_done = true;
+        }
+    }
+    if (!face_done)
+        *face = face_precise(u, e);
+    if (!rim_done)
+        *rim = rim_precise(s, e);
+}
+
+double face_power(double u, double e) {
+    double face, rim;
+    sheen_powers(u, 0.5, false, e, &face, &rim);
+    return face;
+}
+
+double rim_power(double s, double e) {
+    double face, rim;
+    sheen_powers(1, s, true, e, &face, &rim);
+    return rim;
 }
 
 } // namespace corvalume::math

@@ -33,6 +33,19 @@ Dd rim_gap(double s) {
     return {gap.hi * 0.5, gap.lo * 0.5};
 }
 
+Dd rim_base_quick(double s) {
+    const Dd square = two_prod(s, s);
+    const Dd one = two_sum(1, -square.hi);
+    const Dd a = fast_two_sum(one.hi, one.lo - square.lo); // 1 - s^2
+    const Dd t = a.hi > 0 ? sqrt(a) : Dd{0, 0};
+    const Dd p = two_prod(s, phase_cos[0]);
+    const Dd q = two_prod(t.hi, phase_sin[0]);
+    const Dd sum = two_sum(p.hi, q.hi);
+    return fast_two_sum(
+        sum.hi,
+        sum.lo + (p.lo + q.lo + (s * phase_cos[1] + (t.lo * phase_sin[0] + t.hi * phase_sin[1]))));
+}
+
 Big rim_base(double s) {
     const Big sb = big_from(s);
     Big one{};

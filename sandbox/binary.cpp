@@ -25,13 +25,13 @@ class Bytes {
         if (offset > data_.size() || data_.size() - offset < sizeof(T))
             throw std::runtime_error("truncated or damaged file");
         T v;
-        std::memcpy(&v, data_.data() + offset, sizeof v);
+        std::memcpy(&v, data_.data() + static_cast<std::size_t>(offset), sizeof v);
         return v;
     }
     std::string text(std::uint64_t offset) const {
         std::string s;
-        for (; offset < data_.size() && data_[offset]; ++offset)
-            s += data_[offset];
+        for (; offset < data_.size() && data_[static_cast<std::size_t>(offset)]; ++offset)
+            s += data_[static_cast<std::size_t>(offset)];
         if (offset >= data_.size())
             throw std::runtime_error("unterminated name");
         return s;

@@ -21,8 +21,7 @@ Terms sample_terms(const double *n, const double *e, double exponent) {
     const double s = __builtin_sqrt(1.0 - u * u);
     Terms t;
     t.rim_on = s > rim_threshold;
-    t.rim = t.rim_on ? math::rim_power(s, exponent) : 0;
-    t.face = math::face_power(u, exponent);
+    math::sheen_powers(u, s, t.rim_on, exponent, &t.face, &t.rim);
     return t;
 }
 

@@ -119,7 +119,7 @@ int main() {
     std::printf("const double sixth[2] = %s;\n\n", parts(t.v, {53, 53}).c_str());
 
     // log: for the rounded index j of a mantissa m in [1, 2), r = 1/(1 +
-    // j/128) rounded to a double, and -log(r).  From log_fold on the
+    // j/128) rounded to nine bits, and -log(r).  From log_fold on the
     // mantissa is taken as m/2 with the exponent one higher, so the entry
     // holds -log(2r), which is 0 for the last one (r = 1/2): values just
     // below 1 then need no table term at all.
@@ -128,7 +128,12 @@ int main() {
         Real r, value;
         mpfr_set_ui(r.v, 128, MPFR_RNDN);
         mpfr_div_ui(r.v, r.v, 128 + j, MPFR_RNDN);
-        const double rd = mpfr_get_d(r.v, MPFR_RNDN);
+        // Nine significant bits: m r is then exact for m cut to 44 bits.
+        mpfr_t short_r;
+        mpfr_init2(short_r, 9);
+        mpfr_set(short_r, r.v, MPFR_RNDN);
+        const double rd = mpfr_get_d(short_r, MPFR_RNDN);
+        mpfr_clear(short_r);
         mpfr_set_d(value.v, rd, MPFR_RNDN);
         if (j >= log_fold)
             mpfr_mul_2ui(value.v, value.v, 1, MPFR_RNDN);
