@@ -25,7 +25,7 @@ namespace {
 
 constexpr double own_error = 0x1p-83;
 
-// exp(r) for |r| < 2^-7.4.
+// exp(r) for |r| < 2^-7.4 (ln 2 / 128, and y's low part).
 Dd exp_small(Dd r) {
     const double h = r.hi;
     const double tail =

@@ -1,17 +1,17 @@
 // log(x) in double-double.
 //
 // Method (Tang's table-driven reduction): x = 2^k m with m in [1, 2); j is
-// m's mantissa rounded to 7 bits, and r = 1/(1 + j/128), cut to 9 bits,
+// m's mantissa rounded to 8 bits, and r = 1/(1 + j/256), cut to 10 bits,
 // comes from a table with -log(r) beside it, so that
-//     log x = k ln 2 - log r + log(1 + z),   z = m r - 1,  |z| <= 2^-7.4.
-// For j >= 54 the table folds a factor 2 into its entry and k is one
+//     log x = k ln 2 - log r + log(1 + z),   z = m r - 1,  |z| <= 2^-8.4.
+// From j = 108 on the table folds a factor 2 into its entry and k is one
 // higher, so that x just below 1 gets k = 0, -log r = 0 and log x =
 // log(1 + z) with z exact: no cancellation near 1.  log(1 + z) is its
 // Taylor series to z^13: z - z^2/2 + z^3/3 - z^4/4 in double-double, the
 // rest in double by Horner's rule on z's high part.
 //
 // Error bound, relative to |log x| (each term's share by a count of the
-// roundings in it): truncation after z^13, 2^-7.4*13/14 < 2^-96; the double
+// roundings in it): truncation after z^13, 2^-8.4*12/14 < 2^-104; the double
 // tail (|z^5/5| <= 2^-42 |z|, 2^-51 relative), 2^-93; the double-double
 // steps, 5 roundings of 2^-103, 2^-100; the table, 2^-106; k ln 2 with
 // ln 2 in three parts, 2^-87 for the largest k.  Where |log x| is far
@@ -32,7 +32,7 @@ namespace {
 constexpr double c5 = 1.0 / 5, c6 = -1.0 / 6, c7 = 1.0 / 7, c8 = -1.0 / 8, c9 = 1.0 / 9,
                  c10 = -1.0 / 10, c11 = 1.0 / 11, c12 = -1.0 / 12, c13 = 1.0 / 13;
 
-// log(1 + z) for |z| <= 2^-7.4.
+// log(1 + z) for |z| <= 2^-8.4.
 Dd log1p_small(Dd z) {
     const double h = z.hi;
     const double tail =
@@ -61,7 +61,8 @@ Reduced reduce(double hi, double lo) {
     const int e = exponent(hi);
     k += e;
     const std::uint64_t fraction = to_bits(hi) & mantissa_mask;
-    const int j = static_cast<int>((fraction + (std::uint64_t{1} << 44)) >> 45);
+    const int j = static_cast<int>((fraction + (std::uint64_t{1} << (51 - log_index_bits))) >>
+                                   (52 - log_index_bits));
     const double m = from_bits(fraction | std::uint64_t{exponent_bias} << 52);
     const double m_lo = lo * pow2(-e); // exact: a power of two, and lo is tiny
     const LogEntry &entry = log_table[j];

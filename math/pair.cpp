@@ -3,19 +3,20 @@
 // test; each lane is computed with the very operations a scalar version
 // would use, so a lane's result does not depend on its neighbour.
 //
-// log (Tang's reduction, as in math/log.cpp, with r cut to 9 bits): m is
-// split into m' of 44 bits and the rest, so that z = m r - 1 = (m' r - 1) +
+// log (Tang's reduction, as in math/log.cpp, with r cut to 10 bits): m is
+// split into m' of 43 bits and the rest, so that z = m r - 1 = (m' r - 1) +
 // (m - m') r is exact in two parts.  log(1 + z) = z - z^2/2 + z^3 (1/3 -
 // z/4 + ... + z^7/10), the square exact, the rest in double.  With |z| <=
-// 2^-7.4: truncation 2^-77 |z|, the double tail (|z^3/3| <= 2^-16.4 |z|,
-// three roundings) 2^-67.8 |z|, the low-order sums 2^-69 |z|: below 2^-66
-// |z|, and |log x| >= |z| / 2 wherever -log r + k ln 2 is not 0 (and equal
-// to log(1 + z) where it is).  So 2^-65 relative; we use 2^-64.
+// 2^-8.4: truncation 2^-86 |z|; the double tail (|z^3/3| <= 2^-18.4 |z|,
+// at most three roundings of it) 2^-69.8 |z|; the low-order sums 2^-71 |z|.
+// Below 2^-69 |z|, and |log x| >= |z| / 2 wherever -log r + k ln 2 is not 0
+// (where it is, log x = log(1 + z)).  So 2^-68 relative; we use 2^-67.
 //
 // exp (as in math/exp.cpp): exp(r) = 1 + r + r^2 (1/2 + r/6 + ... +
 // r^5/5040) for |r| <= 2^-7.5, the last part in double: truncation
-// 2^-75, the tail's roundings 2^-67.4, the product with 2^(j/64) and its
-// low-order sums 2^-68.  Below 2^-66; we use 2^-64.
+// 2^-75, the tail's roundings (|r^2/2| <= 2^-16, three of them) 2^-67.4,
+// the product with 2^(j/64) and its low-order sums 2^-68.  Below 2^-66.7;
+// we use 2^-66.
 //
 // The tests measure both against MPFR.
 #include "math/pair.h"
@@ -73,14 +74,18 @@ V add(V a, V b) { return _mm_add_pd(a, b); }
 V sub(V a, V b) { return _mm_sub_pd(a, b); }
 V mul(V a, V b) { return _mm_mul_pd(a, b); }
 
-constexpr double quick_log_error = 0x1p-64;
-constexpr double quick_exp_error = 0x1p-64;
+constexpr double quick_log_error = 0x1p-67;
+constexpr double quick_exp_error = 0x1p-66;
 constexpr double product_error = 0x1p-102;
 
-// The high 32 bits of lane i's double.
-int high_word(V v, int i) {
-    const __m128i bits = _mm_castpd_si128(v);
-    return _mm_cvtsi128_si32(_mm_srli_si128(bits, i ? 12 : 4));
+V abs(V v) { return _mm_andnot_pd(splat(-0.0), v); }
+
+// The 32-bit integers in the low halves of the two 64-bit lanes.
+int low_int(__m128i v, int i) { return _mm_cvtsi128_si32(i ? _mm_srli_si128(v, 8) : v); }
+
+// 2^k for the integers k in the low halves of the lanes, -1022 <= k <= 1023.
+V pow2_lanes(__m128i k) {
+    return _mm_castsi128_pd(_mm_slli_epi64(_mm_add_epi32(k, _mm_set1_epi32(exponent_bias)), 52));
 }
 
 // log x for both lanes, x normal.
@@ -89,22 +94,23 @@ Pair log_pair(V hi, V lo) {
     const __m128i fraction = _mm_and_si128(bits, _mm_set1_epi64x(0x000fffffffffffffLL));
     const V m = _mm_castsi128_pd(_mm_or_si128(fraction, _mm_set1_epi64x(0x3ff0000000000000LL)));
     const V m_cut = _mm_castsi128_pd(
-        _mm_and_si128(_mm_castpd_si128(m), _mm_set1_epi64x(~std::int64_t{0x1ff}))); // 44 bits
+        _mm_and_si128(_mm_castpd_si128(m), _mm_set1_epi64x(-(std::int64_t{1} << log_r_bits))));
 
-    int k[2];
-    const LogEntry *entry[2];
-    double unscale[2];
-    for (int i = 0; i < 2; ++i) {
-        const int word = high_word(hi, i);
-        const int e = (word >> 20) - exponent_bias;
-        const int j = ((word & 0xfffff) + 0x1000) >> 13;
-        entry[i] = &log_table[j];
-        k[i] = e + (j >= log_fold);
-        unscale[i] = pow2(-e);
-    }
+    // x = 2^e m; the table's index j is m rounded to 7 fraction bits, and
+    // from log_fold on m counts as m/2 with k = e + 1.
+    const __m128i word = _mm_srli_epi64(bits, 32);
+    const __m128i e = _mm_sub_epi32(_mm_srli_epi32(word, 20), _mm_set1_epi32(exponent_bias));
+    const __m128i j = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(word, _mm_set1_epi32(0xfffff)),
+                                                   _mm_set1_epi32(1 << (19 - log_index_bits))),
+                                     20 - log_index_bits);
+    const __m128i k = _mm_sub_epi32(e, _mm_cmpgt_epi32(j, _mm_set1_epi32(log_fold - 1)));
+    const V kd = _mm_cvtepi32_pd(_mm_shuffle_epi32(k, _MM_SHUFFLE(3, 1, 2, 0)));
+    const V unscale = pow2_lanes(_mm_sub_epi32(_mm_setzero_si128(), e));
+    const LogEntry *entry[2] = {&log_table[low_int(j, 0)], &log_table[low_int(j, 1)]};
+
     const V r = lanes(entry[0]->r, entry[1]->r);
     const Pair exact = two_sum(sub(mul(m_cut, r), splat(1.0)), mul(sub(m, m_cut), r));
-    const Pair z = {exact.hi, add(exact.lo, mul(mul(lo, lanes(unscale[0], unscale[1])), r))};
+    const Pair z = {exact.hi, add(exact.lo, mul(mul(lo, unscale), r))};
 
     const V h = z.hi;
     const Pair square = two_prod(h, h);
@@ -119,7 +125,6 @@ Pair log_pair(V hi, V lo) {
     const V l_lo =
         add(head.lo, add(sub(z.lo, mul(h, z.lo)), sub(tail, mul(splat(0.5), square.lo))));
 
-    const V kd = lanes(k[0], k[1]);
     const Pair a =
         two_sum(mul(kd, splat(ln2[0])), lanes(entry[0]->minus_log[0], entry[1]->minus_log[0]));
     const Pair b = two_sum(a.hi, head.hi);
@@ -142,24 +147,21 @@ unsigned quick_powers(const double hi[2], const double lo[2], double e, const do
 
     // Lanes whose y decides the result alone are done; the others must lie
     // in exp's normal range.
+    const int above = _mm_movemask_pd(_mm_cmpgt_pd(y.hi, splat(712)));
+    const int below = _mm_movemask_pd(_mm_cmplt_pd(y.hi, splat(-748)));
+    const int tiny = _mm_movemask_pd(_mm_cmplt_pd(abs(y.hi), splat(0x1p-60)));
+    const int normal = _mm_movemask_pd(
+        _mm_and_pd(_mm_cmplt_pd(y.hi, splat(709)), _mm_cmpgt_pd(y.hi, splat(-708))));
     unsigned done = 0;
-    unsigned usable = 0;
-    double yh[2];
-    for (int i = 0; i < 2; ++i) {
-        yh[i] = lane(y.hi, i);
-        if (yh[i] > 712) {
-            out[i] = __builtin_inf();
+    if (above | below | tiny) {
+        for (int i = 0; i < 2; ++i) {
+            if (!((above | below | tiny) >> i & 1))
+                continue;
+            out[i] = above >> i & 1 ? __builtin_inf() : below >> i & 1 ? 0.0 : 1.0;
             done |= 1u << i;
-        } else if (yh[i] < -748) {
-            out[i] = 0;
-            done |= 1u << i;
-        } else if (__builtin_fabs(yh[i]) < 0x1p-60) {
-            out[i] = 1;
-            done |= 1u << i;
-        } else if (yh[i] < 709 && yh[i] > -708) {
-            usable |= 1u << i;
         }
     }
+    const unsigned usable = static_cast<unsigned>(normal & ~tiny);
     if (!usable)
         return done;
 
@@ -167,14 +169,14 @@ unsigned quick_powers(const double hi[2], const double lo[2], double e, const do
     constexpr double shifter = 0x1.8p52;
     const V shifted = add(mul(y.hi, splat(inv_ln2_64)), splat(shifter));
     const V n = sub(shifted, splat(shifter));
-    const __m128i n_bits = _mm_castpd_si128(shifted);
-    const int ni[2] = {_mm_cvtsi128_si32(n_bits), _mm_cvtsi128_si32(_mm_srli_si128(n_bits, 8))};
+    const __m128i n_bits = _mm_castpd_si128(shifted); // n in the low halves
     const Pair head = two_sum(sub(y.hi, mul(n, splat(ln2_64[0]))), mul(n, splat(-ln2_64[1])));
     const Pair r = fast_two_sum(head.hi, add(head.lo, sub(y.lo, mul(n, splat(ln2_64[2])))));
 
-    const int j[2] = {ni[0] & (exp_entries - 1), ni[1] & (exp_entries - 1)};
-    const V t = lanes(exp_table[j[0]][0], exp_table[j[1]][0]);
-    const V t_lo = lanes(exp_table[j[0]][1], exp_table[j[1]][1]);
+    const int j0 = low_int(n_bits, 0) & (exp_entries - 1);
+    const int j1 = low_int(n_bits, 1) & (exp_entries - 1);
+    const V t = lanes(exp_table[j0][0], exp_table[j1][0]);
+    const V t_lo = lanes(exp_table[j0][1], exp_table[j1][1]);
     const V h = r.hi;
     const V h2 = mul(h, h);
     const V q0 = add(splat(0.5), mul(h, splat(1.0 / 6)));
@@ -187,23 +189,25 @@ unsigned quick_powers(const double hi[2], const double lo[2], double e, const do
                                               mul(t_lo, add(splat(1.0), h))));
     const Pair v = fast_two_sum(s.hi, lo_sum);
 
-    for (int i = 0; i < 2; ++i) {
-        if (!(usable >> i & 1))
-            continue;
-        const double vh = lane(v.hi, i);
-        const double vl = lane(v.lo, i);
-        // Absolute error bound on v, which lies in [0.99, 2.02].
-        const double y_error = quick_log_error + product_error + error[i];
-        const double margin = (quick_exp_error + y_error * (__builtin_fabs(yh[i]) + 1)) * 2.02;
-        const double ulp = pow2(exponent(vh) - 52);
-        const bool power_of_two = (to_bits(vh) & mantissa_mask) == 0;
-        const double half = vl < 0 && power_of_two ? ulp / 4 : ulp / 2;
-        if (__builtin_fabs(__builtin_fabs(vl) - half) <= margin)
-            continue;
-        out[i] = vh * pow2((ni[i] - j[i]) / exp_entries);
-        done |= 1u << i;
-    }
-    return done;
+    // The rounding test: the exact value lies within `margin` of v, which
+    // is in [0.99, 2.02]; v.hi is its rounding unless a midpoint, half an
+    // ulp of v.hi from it, lies that close.  Below a power of two the
+    // midpoint is nearer: such lanes (rare) go to the precise pass.
+    const V y_error = add(lanes(error[0], error[1]), splat(quick_log_error + product_error));
+    const V margin =
+        mul(add(splat(quick_exp_error), mul(y_error, add(abs(y.hi), splat(1.0)))), splat(2.02));
+    const V power = _mm_and_pd(v.hi, _mm_castsi128_pd(_mm_set1_epi64x(0x7ff0000000000000LL)));
+    const V half = mul(power, splat(0x1p-53));
+    const V open =
+        _mm_or_pd(_mm_cmple_pd(abs(sub(abs(v.lo), half)), margin), _mm_cmpeq_pd(v.hi, power));
+    const unsigned decided = usable & static_cast<unsigned>(~_mm_movemask_pd(open) & 3);
+    const __m128i k = _mm_srai_epi32(n_bits, 6);
+    const V result = mul(v.hi, pow2_lanes(k));
+    if (decided & 1)
+        out[0] = lane(result, 0);
+    if (decided & 2)
+        out[1] = lane(result, 1);
+    return done | decided;
 }
 
 } // namespace corvalume::math

@@ -26,9 +26,9 @@ namespace {
 
 constexpr double log_error = 0x1p-86;
 constexpr double product_error = 0x1p-102;
-// The quick base's 2^-104 absolute error, and the low part's rounding in
-// the log's reduction, relative to |log B| >= 2^-31.
-constexpr double quick_base_error = 0x1p-72;
+// The quick base's 2^-100 absolute error, and the low part's rounding in
+// the log's reduction, relative to B |log B| >= 2^-31.
+constexpr double quick_base_error = 0x1p-68;
 
 // The C special cases of pow(x, e) for x in [0, 1], or false.
 bool special(double x, double e, double *out) {
@@ -116,7 +116,7 @@ void sheen_powers(double u, double s, bool rim_on, double e, double *face, doubl
         wanted |= 1;
     }
     if (!rim_done) {
-        const Dd base = rim_base_quick(s);
+        const Dd base = rim_base_quick(s, u);
         if (base.hi < 1 - 0x1p-30) {
             hi[1] = base.hi;
             lo[1] = base.lo;
@@ -149,7 +149,7 @@ double face_power(double u, double e) {
 
 double rim_power(double s, double e) {
     double face, rim;
-    sheen_powers(1, s, true, e, &face, &rim);
+    sheen_powers(1, s, true, e, &face, &rim); // u = 1: no guess at sqrt(1 - s^2)
     return rim;
 }
 

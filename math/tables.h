@@ -7,14 +7,16 @@
 
 namespace corvalume::math {
 
-// log: entries for the rounded index j = round(128 (m - 1)) of a mantissa
+// log: entries for the rounded index j = round(256 (m - 1)) of a mantissa
 // m in [1, 2); from log_fold on, m is taken as m / 2 with the exponent one
 // higher, so that values just below 1 reduce to themselves.
-constexpr int log_entries = 129;
-constexpr int log_fold = 54;
+constexpr int log_index_bits = 8;
+constexpr int log_entries = (1 << log_index_bits) + 1;
+constexpr int log_fold = 108; // 1 + 108/256 is just above sqrt 2
+constexpr int log_r_bits = 10;
 
 struct LogEntry {
-    double r;            // 1 / (1 + j/128), rounded: m * r is within 2^-8 of 1
+    double r;            // 1 / (1 + j/256) to 10 bits: m r is within 2^-8.4 of 1
     double minus_log[2]; // -log(r), or -log(2r) from log_fold on, as hi + lo
 };
 

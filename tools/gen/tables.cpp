@@ -13,6 +13,8 @@
 using corvalume::math::exp_entries;
 using corvalume::math::log_entries;
 using corvalume::math::log_fold;
+using corvalume::math::log_index_bits;
+using corvalume::math::log_r_bits;
 
 namespace {
 
@@ -119,18 +121,18 @@ int main() {
     std::printf("const double sixth[2] = %s;\n\n", parts(t.v, {53, 53}).c_str());
 
     // log: for the rounded index j of a mantissa m in [1, 2), r = 1/(1 +
-    // j/128) rounded to nine bits, and -log(r).  From log_fold on the
+    // j/256) rounded to log_r_bits bits, and -log(r).  From log_fold on the
     // mantissa is taken as m/2 with the exponent one higher, so the entry
     // holds -log(2r), which is 0 for the last one (r = 1/2): values just
     // below 1 then need no table term at all.
     std::printf("const LogEntry log_table[%d] = {\n", log_entries);
     for (int j = 0; j < log_entries; ++j) {
         Real r, value;
-        mpfr_set_ui(r.v, 128, MPFR_RNDN);
-        mpfr_div_ui(r.v, r.v, 128 + j, MPFR_RNDN);
-        // Nine significant bits: m r is then exact for m cut to 44 bits.
+        mpfr_set_ui(r.v, 1u << log_index_bits, MPFR_RNDN);
+        mpfr_div_ui(r.v, r.v, (1u << log_index_bits) + j, MPFR_RNDN);
+        // Few significant bits: m r is then exact for m cut to 53 - log_r_bits.
         mpfr_t short_r;
-        mpfr_init2(short_r, 9);
+        mpfr_init2(short_r, log_r_bits);
         mpfr_set(short_r, r.v, MPFR_RNDN);
         const double rd = mpfr_get_d(short_r, MPFR_RNDN);
         mpfr_clear(short_r);
