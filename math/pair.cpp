@@ -18,7 +18,9 @@
 // the product with 2^(j/64) and its low-order sums 2^-68.  Below 2^-66.7;
 // we use 2^-66.
 //
-// The tests measure both against MPFR.
+// The product y = e log x is exact but for e times log's low part,
+// rounded: 2^-69 |y|.  These bounds come from counting roundings; the
+// tests hold the rounded results to MPFR's over a million random inputs.
 #include "math/pair.h"
 
 #include <emmintrin.h>
@@ -76,7 +78,7 @@ V mul(V a, V b) { return _mm_mul_pd(a, b); }
 
 constexpr double quick_log_error = 0x1p-67;
 constexpr double quick_exp_error = 0x1p-66;
-constexpr double product_error = 0x1p-102;
+constexpr double product_error = 0x1p-69;
 
 V abs(V v) { return _mm_andnot_pd(splat(-0.0), v); }
 
@@ -88,7 +90,8 @@ V pow2_lanes(__m128i k) {
     return _mm_castsi128_pd(_mm_slli_epi64(_mm_add_epi32(k, _mm_set1_epi32(exponent_bias)), 52));
 }
 
-// log x for both lanes, x normal.
+// log x for both lanes, x normal, as hi + lo with |lo| <= 2^-16 |hi|: not
+// normalised.
 Pair log_pair(V hi, V lo) {
     const __m128i bits = _mm_castpd_si128(hi);
     const __m128i fraction = _mm_and_si128(bits, _mm_set1_epi64x(0x000fffffffffffffLL));
@@ -131,7 +134,9 @@ Pair log_pair(V hi, V lo) {
     const V rest =
         add(mul(kd, splat(ln2[1])),
             add(mul(kd, splat(ln2[2])), lanes(entry[0]->minus_log[1], entry[1]->minus_log[1])));
-    return fast_two_sum(b.hi, add(b.lo, add(a.lo, add(l_lo, rest))));
+    // Left unnormalised: the high part is ready long before the polynomial
+    // tail in the low part, and the exp's reduction can start on it.
+    return {b.hi, add(b.lo, add(a.lo, add(l_lo, rest)))};
 }
 
 } // namespace
@@ -140,10 +145,11 @@ unsigned quick_powers(const double hi[2], const double lo[2], double e, const do
                       double out[2]) {
     const Pair l = log_pair(lanes(hi[0], hi[1]), lanes(lo[0], lo[1]));
 
-    // y = e log x, the product exact and rounded once.
+    // y = e log x = y.hi + y.lo, not normalised: e l.hi exactly, and e
+    // l.lo rounded, |e l.lo| <= 2^-16 |y|, so within 2^-69 |y|.
     const V ev = splat(e);
     const Pair p = two_prod(l.hi, ev);
-    const Pair y = fast_two_sum(p.hi, add(p.lo, mul(l.lo, ev)));
+    const Pair y{p.hi, add(p.lo, mul(l.lo, ev))};
 
     // Lanes whose y decides the result alone are done; the others must lie
     // in exp's normal range.
@@ -170,8 +176,12 @@ unsigned quick_powers(const double hi[2], const double lo[2], double e, const do
     const V shifted = add(mul(y.hi, splat(inv_ln2_64)), splat(shifter));
     const V n = sub(shifted, splat(shifter));
     const __m128i n_bits = _mm_castpd_si128(shifted); // n in the low halves
+    // n comes from y.hi alone, which may differ from y by 2^-16 |y|: r may
+    // pass ln 2 / 128 by that, within the polynomial's reach, and y.lo is
+    // added exactly.
     const Pair head = two_sum(sub(y.hi, mul(n, splat(ln2_64[0]))), mul(n, splat(-ln2_64[1])));
-    const Pair r = fast_two_sum(head.hi, add(head.lo, sub(y.lo, mul(n, splat(ln2_64[2])))));
+    const Pair low = two_sum(head.hi, y.lo);
+    const Pair r = fast_two_sum(low.hi, add(low.lo, sub(head.lo, mul(n, splat(ln2_64[2])))));
 
     const int j0 = low_int(n_bits, 0) & (exp_entries - 1);
     const int j1 = low_int(n_bits, 1) & (exp_entries - 1);

@@ -51,9 +51,16 @@ struct Misrounded {
             first = text;
         }
     }
+    // Each power alone, and both at once as a sample takes them.
     void both(double u, double s, double e) {
-        check("face", u, e, corvalume::math::face_power(u, e), oracle::face(u, e));
-        check("rim", s, e, corvalume::math::rim_power(s, e), oracle::rim(s, e));
+        const double face = oracle::face(u, e);
+        const double rim = oracle::rim(s, e);
+        check("face", u, e, corvalume::math::face_power(u, e), face);
+        check("rim", s, e, corvalume::math::rim_power(s, e), rim);
+        double pair_face, pair_rim;
+        corvalume::math::sheen_powers(u, s, true, e, &pair_face, &pair_rim);
+        check("face of the pair", u, e, pair_face, face);
+        check("rim of the pair", s, e, pair_rim, rim);
     }
 };
 
