@@ -120,17 +120,19 @@ class Goals : public benchmark::ConsoleReporter {
         };
         std::printf("\n%s, medians:\n", build);
         for (const char *lights : {"1", "4", "16"})
-            std::printf("  %2s lights: evaluate %7.1f ns, literal %7.1f ns, literal / evaluate %.2f\n",
-                        lights, at(("module_evaluate/" + std::string(lights)).c_str()),
-                        at(("literal/" + std::string(lights)).c_str()),
-                        at(("literal/" + std::string(lights)).c_str()) /
-                            at(("module_evaluate/" + std::string(lights)).c_str()));
+            std::printf(
+                "  %2s lights: evaluate %7.1f ns, literal %7.1f ns, literal / evaluate %.2f\n",
+                lights, at(("module_evaluate/" + std::string(lights)).c_str()),
+                at(("literal/" + std::string(lights)).c_str()),
+                at(("literal/" + std::string(lights)).c_str()) /
+                    at(("module_evaluate/" + std::string(lights)).c_str()));
         const double one = at("module_evaluate/1") / at("literal/1");
         const double sixteen = at("literal/16") / at("module_evaluate/16");
         std::printf("goal: evaluate / literal at 1 light <= %.1f: %.2f, %s\n", one_light_goal, one,
                     one <= one_light_goal ? "met" : "not met");
         std::printf("goal: literal / evaluate at 16 lights >= %.1f: %.2f, %s\n",
-                    sixteen_lights_goal, sixteen, sixteen >= sixteen_lights_goal ? "met" : "not met");
+                    sixteen_lights_goal, sixteen,
+                    sixteen >= sixteen_lights_goal ? "met" : "not met");
     }
 
   private:

@@ -41,13 +41,21 @@ set_target_properties(corvalume PROPERTIES
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON
   LINK_DEPENDS ${PROJECT_SOURCE_DIR}/module/exports.map)
-target_link_options(corvalume PRIVATE
-  -static-libstdc++ -static-libgcc
-  -Wl,--version-script=${PROJECT_SOURCE_DIR}/module/exports.map
-  -Wl,--gc-sections -Wl,--as-needed -Wl,-z,relro -Wl,-z,now)
-# Sanitizer runtimes resolve their hooks at load time.
-if(NOT CORVALUME_SANITIZE)
-  target_link_options(corvalume PRIVATE -Wl,-z,defs)
+if(WIN32)
+  # A DLL that exports the record alone (marked for export in the source)
+  # and imports from KERNEL32 and msvcrt only: every runtime library of
+  # the compiler is linked in.
+  target_link_options(corvalume PRIVATE -static -static-libgcc -static-libstdc++
+                      -Wl,--gc-sections -Wl,--exclude-all-symbols)
+else()
+  target_link_options(corvalume PRIVATE
+    -static-libstdc++ -static-libgcc
+    -Wl,--version-script=${PROJECT_SOURCE_DIR}/module/exports.map
+    -Wl,--gc-sections -Wl,--as-needed -Wl,-z,relro -Wl,-z,now)
+  # Sanitizer runtimes resolve their hooks at load time.
+  if(NOT CORVALUME_SANITIZE)
+    target_link_options(corvalume PRIVATE -Wl,-z,defs)
+  endif()
 endif()
 # The 32-bit host may call in with its stack aligned to 4 bytes only: assume
 # no more, and realign where aligned locals need it.

@@ -38,7 +38,11 @@ HOST_OFFSET(ShadingRecord, ray_vector, 88);
 HOST_OFFSET(ShadingRecord, normal, 280);
 HOST_OFFSET(ShadingRecord, output_channel, 328);
 HOST_OFFSET(ShadingRecord, light_function, 384);
-HOST_SIZE32(ShadingRecord, 388);
+/* The named part ends at 388; the compiler's trailing padding (to 392 where
+ * doubles align to 8, as on Windows) is the host's business. */
+HOST_CHECK(offsetof(ShadingRecord, light_function) + sizeof(LightFunction) == 388 ||
+               sizeof(void *) != 4,
+           "ShadingRecord extent");
 
 #ifdef __cplusplus
 }

@@ -5,6 +5,12 @@
 #include "panel/panel.h"
 #include "shader/shader.h"
 
+#if defined(_WIN32)
+#define MODULE_EXPORT __declspec(dllexport)
+#else
+#define MODULE_EXPORT __attribute__((visibility("default")))
+#endif
+
 namespace {
 
 // Non-null to tell the host the module started; never dereferenced.
@@ -20,6 +26,6 @@ constexpr ServerRecord servers[] = {
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const ModuleRecord _mod_descrip = {
+extern "C" MODULE_EXPORT const ModuleRecord _mod_descrip = {
     MODULE_MAGIC, MODULE_RECORD_VERSION, MODULE_MACHINE, startup, shutdown, servers,
 };

@@ -1,10 +1,21 @@
 // Replacement allocator entry points: count, optionally fail, forward.
+//
+// On Linux they replace the C library's for the whole process.  On Windows
+// a module's imports of msvcrt's are pointed at them as it is loaded.
 #include "sandbox/heap.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
 
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "sandbox/imports.h"
+#include "sandbox/module.h"
+#endif
+
+#if !defined(_WIN32)
 #if defined(__SANITIZE_ADDRESS__)
 #define REAL(name) __interceptor_##name
 #else
@@ -18,6 +29,7 @@ void *REAL(realloc)(void *pointer, std::size_t size);
 void *REAL(memalign)(std::size_t alignment, std::size_t size);
 void REAL(free)(void *pointer);
 }
+#endif
 
 namespace {
 
@@ -44,6 +56,7 @@ void fail_next(int count) noexcept { failures.store(count, std::memory_order_rel
 
 } // namespace sandbox::heap
 
+#if !defined(_WIN32)
 extern "C" {
 
 void *malloc(std::size_t size) { return take() ? nullptr : REAL(malloc)(size); }
@@ -77,3 +90,38 @@ int posix_memalign(void **out, std::size_t alignment, std::size_t size) {
 void free(void *pointer) { REAL(free)(pointer); }
 
 } // extern "C"
+#else
+
+namespace {
+
+template <typename F> F real(const char *name) {
+    return reinterpret_cast<F>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("msvcrt.dll"), name)));
+}
+
+void *counted_malloc(std::size_t size) {
+    static const auto f = real<void *(__cdecl *)(std::size_t)>("malloc");
+    return take() ? nullptr : f(size);
+}
+void *counted_calloc(std::size_t count, std::size_t size) {
+    static const auto f = real<void *(__cdecl *)(std::size_t, std::size_t)>("calloc");
+    return take() ? nullptr : f(count, size);
+}
+void *counted_realloc(void *pointer, std::size_t size) {
+    static const auto f = real<void *(__cdecl *)(void *, std::size_t)>("realloc");
+    return take() ? nullptr : f(pointer, size);
+}
+
+void hook(void *module) {
+    sandbox::replace_import(module, "msvcrt.dll", "malloc",
+                            reinterpret_cast<void *>(counted_malloc));
+    sandbox::replace_import(module, "msvcrt.dll", "calloc",
+                            reinterpret_cast<void *>(counted_calloc));
+    sandbox::replace_import(module, "msvcrt.dll", "realloc",
+                            reinterpret_cast<void *>(counted_realloc));
+}
+
+[[maybe_unused]] const bool registered = (sandbox::load_hooks().push_back(hook), true);
+
+} // namespace
+#endif

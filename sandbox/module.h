@@ -9,6 +9,11 @@
 
 namespace sandbox {
 
+// Run on every module file as soon as it is loaded, before anything in it
+// is called: the Windows sandbox points the module's imports of the heap,
+// lock and sleep functions at counting ones here.
+std::vector<void (*)(void *handle)> &load_hooks();
+
 class Module {
   public:
     // Longest server table the host walks before it gives up.

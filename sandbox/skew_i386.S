@@ -1,8 +1,18 @@
-/* void *call_skewed(void *fn, void *a, void *b, unsigned skew) */
+/* void *call_skewed(void *fn, void *a, void *b, unsigned skew)
+ *
+ * Calls fn(a, b) with the stack pointer `skew` bytes short of 16-byte
+ * alignment at the call, as a host built for 4-byte alignment may. */
+#if defined(_WIN32)
+#define NAME _call_skewed
+#else
+#define NAME call_skewed
+#endif
     .text
-    .globl call_skewed
-    .type call_skewed, @function
-call_skewed:
+    .globl NAME
+#if !defined(_WIN32)
+    .type NAME, @function
+#endif
+NAME:
     push %ebp
     mov %esp, %ebp
     mov 8(%ebp), %eax
@@ -16,5 +26,7 @@ call_skewed:
     mov %ebp, %esp
     pop %ebp
     ret
-    .size call_skewed, .-call_skewed
+#if !defined(_WIN32)
+    .size NAME, .-NAME
     .section .note.GNU-stack,"",@progbits
+#endif

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <system_error>
 
 namespace corvalume {
 namespace {
@@ -73,6 +74,51 @@ bool parse_nan(const char *p, const char *end, std::uint64_t *mantissa) {
     return true;
 }
 
+#if defined(_WIN32)
+// The C++ library's reader: the C form whatever the locale.  It knows no
+// leading '+', and reports underflow, which the C library reads as zero,
+// as out of range like overflow.
+bool read_decimal(const char *p, std::size_t size, double *value) {
+    const char *end = p + size;
+    const bool plus = *p == '+';
+    if (plus && (size < 2 || p[1] == '-' || p[1] == '+'))
+        return false;
+    const auto [stop, error] = std::from_chars(p + plus, end, *value);
+    if (stop != end)
+        return false;
+    if (error == std::errc::result_out_of_range) {
+        bool negative_exponent = false;
+        for (const char *q = p; q + 1 < end; ++q)
+            negative_exponent = negative_exponent || (lower(*q) == 'e' && q[1] == '-');
+        if (!negative_exponent)
+            return false;
+        *value = *p == '-' ? -0.0 : 0.0;
+        return true;
+    }
+    return error == std::errc{};
+}
+#else
+// strtod_l with the C locale rounds correctly and ignores the process
+// locale; it needs a terminated copy, and items are short.  (The C++
+// library's from_chars would pull thread-local storage of the dynamic
+// loader into the module.)
+bool read_decimal(const char *p, std::size_t size, double *value) {
+    char copy[64];
+    if (size >= sizeof copy)
+        return false;
+    std::memcpy(copy, p, size);
+    copy[size] = '\0';
+    const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    if (!c_locale)
+        return false;
+    char *stop = nullptr;
+    errno = 0;
+    *value = strtod_l(copy, &stop, c_locale);
+    freelocale(c_locale);
+    return stop == copy + size && !(errno == ERANGE && std::isinf(*value));
+}
+#endif
+
 } // namespace
 
 char *format_general(char *first, char *last, double value) noexcept {
@@ -119,24 +165,13 @@ bool parse_exact(const char *text, std::size_t length, std::uint64_t *bits) noex
         return true;
     }
 
-    // strtod_l with the C locale rounds correctly and ignores the process
-    // locale; it needs a terminated copy, and items are short.
-    char copy[64];
     const std::size_t size = static_cast<std::size_t>(end - p);
     const char *digits = p + (*p == '-' || *p == '+');
     const bool hexadecimal = end - digits >= 2 && digits[0] == '0' && lower(digits[1]) == 'x';
-    if (size >= sizeof copy || !is_decimal_start(*p) || hexadecimal)
+    if (!is_decimal_start(*p) || hexadecimal)
         return false;
-    std::memcpy(copy, p, size);
-    copy[size] = '\0';
-    const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
-    if (!c_locale)
-        return false;
-    char *stop = nullptr;
-    errno = 0;
-    const double value = strtod_l(copy, &stop, c_locale);
-    freelocale(c_locale);
-    if (stop != copy + size || (errno == ERANGE && std::isinf(value)))
+    double value;
+    if (!read_decimal(p, size, &value))
         return false;
     std::memcpy(bits, &value, sizeof value);
     return true;

@@ -35,6 +35,12 @@ TEST(Check, RejectsBadArguments) {
     EXPECT_EQ(sandbox_check("/nonexistent/module.p").status, 3);
 }
 
+#if defined(_WIN32)
+constexpr const char *crash_evidence = "ended by exception 0xc000001d";
+#else
+constexpr const char *crash_evidence = "killed by signal 4";
+#endif
+
 struct Broken {
     const char *fixture;
     const char *check;    // the check that must catch it
@@ -60,9 +66,9 @@ TEST_P(CheckCatches, TheFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, CheckCatches,
-    testing::Values(Broken{"no_record", "load", "undefined symbol: _mod_descrip", 3},
+    testing::Values(Broken{"no_record", "load", "no exported symbol _mod_descrip", 3},
                     Broken{"no_terminator", "servers", "no terminating entry"},
-                    Broken{"crashing_activation", "services", "killed by signal"},
+                    Broken{"crashing_activation", "services", crash_evidence},
                     Broken{"nan_evaluate", "evaluate", "became nan"},
                     Broken{"extra_symbol", "exports", "exports corvalume_debug"},
                     Broken{"library_pow", "exports", "imports the maths function pow"}),

@@ -1,9 +1,10 @@
-// Runs a shell command and collects its output and exit status.
+// Runs corvalume-sandbox and collects its output and exit status.
 #pragma once
 
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
+#include <vector>
+
+#include "sandbox/process.h"
 
 namespace corvalume_test {
 
@@ -12,25 +13,40 @@ struct Outcome {
     std::string out;
 };
 
-inline Outcome run_command(const std::string &command) {
-    Outcome r{-1, ""};
-    if (FILE *pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            r.out.append(buffer, n);
-        const int status = pclose(pipe);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Words of a command line: white space separates them, and single quotes
+// keep a word with spaces whole.
+inline std::vector<std::string> words(const std::string &line) {
+    std::vector<std::string> out;
+    std::string word;
+    bool quoted = false, any = false;
+    for (const char c : line) {
+        if (c == '\'') {
+            quoted = !quoted;
+            any = true;
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            if (any)
+                out.push_back(word);
+            word.clear();
+            any = false;
+        } else {
+            word += c;
+            any = true;
+        }
     }
-    return r;
+    if (any)
+        out.push_back(word);
+    return out;
 }
 
 // corvalume-sandbox with these arguments, standard error included.  The
 // sanitizers' own fault handlers would turn a module's crash into an
 // ordinary exit; let it be the signal the host would see.
 inline Outcome sandbox_tool(const std::string &arguments) {
-    return run_command("ASAN_OPTIONS=handle_segv=0:handle_sigill=0 '" CORVALUME_SANDBOX "' " +
-                       arguments + " 2>&1");
+    std::vector<std::string> argv = words(arguments);
+    argv.insert(argv.begin(), CORVALUME_SANDBOX);
+    const sandbox::Run r =
+        sandbox::run_program(argv, 600, {"ASAN_OPTIONS=handle_segv=0:handle_sigill=0"});
+    return {r.ending == sandbox::Run::exited ? r.code : -1, r.output};
 }
 
 } // namespace corvalume_test

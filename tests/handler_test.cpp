@@ -112,6 +112,9 @@ TEST_F(Operations, DescribeMatchesTheCFormatInEveryLocale) {
                 ScopedLocale c("C");
                 std::snprintf(expected, sizeof expected, "Corvalume:roughness:%g sheen: %g", r, -r);
             }
+            // C libraries differ on a negative NaN's sign; the module writes it.
+            if (r != r)
+                std::snprintf(expected, sizeof expected, "Corvalume:roughness:nan sheen: -nan");
             const long made = sandbox::heap::allocations();
             EXPECT_STREQ(ops.describe(i), expected) << "in " << locale;
             EXPECT_EQ(sandbox::heap::allocations(), made);

@@ -6,10 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "sandbox/locales.h"
+
 namespace corvalume_test {
 
-// A locale whose decimal separator is a comma.
-inline constexpr const char *comma_locale = "de_DE.UTF-8";
+using sandbox::comma_locale;
 
 class ScopedLocale {
   public:

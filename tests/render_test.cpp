@@ -65,9 +65,16 @@ TEST_F(Render, RejectsBadArguments) {
                                           "nosuchcommand"};
     for (const std::string &args : bad)
         EXPECT_EQ(sandbox_tool(args).status, 2) << args;
+#if defined(__i386__)
+    // No PNG writer in the 32-bit builds: they say so at once.
+    const Outcome r = sandbox_tool("render '" CORVALUME_MODULE "' -o '" + file + "'");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("x86-64 build"), std::string::npos) << r.out;
+#else
     const Outcome missing = sandbox_tool("render /nonexistent.p -o '" + file + "'");
     EXPECT_EQ(missing.status, 3);
     EXPECT_NE(missing.out.find("cannot open shared object file"), std::string::npos) << missing.out;
+#endif
 }
 
 TEST(Help, EveryCommandHasIt) {

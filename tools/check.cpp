@@ -1,15 +1,16 @@
-// corvalume-sandbox check: runs every check in a child process of its own,
-// under a time limit, so that a crash or a hang in the module is reported
-// as that check failing and the run goes on.
+// corvalume-sandbox check: runs every check in a process of its own, under
+// a time limit, so that a crash or a hang in the module is reported as
+// that check failing and the run goes on.
 #include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <poll.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "sandbox/process.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include "tools/checks.h"
 #include "tools/cli.h"
@@ -58,72 +59,29 @@ std::string json_string(const std::string &s) {
     return out + "\"";
 }
 
-// Runs one check in a child; its verdict comes back through a pipe as
-// "P" or "F" and one line of text.
+// Runs one check in a fresh process of this program ("check-one"), so that
+// a crash or a hang in the module ends that process alone; the verdict
+// comes back as its last line, "P text" or "F text".
 Outcome run_isolated(const checks::Check &check, const checks::Context &context, int timeout) {
-    int channel[2];
-    if (pipe(channel) != 0)
-        return {check.name, false, std::string("cannot make a pipe: ") + std::strerror(errno)};
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0)
-        return {check.name, false, std::string("cannot fork: ") + std::strerror(errno)};
-    if (child == 0) {
-        close(channel[0]);
-        checks::Verdict v{false, ""};
-        try {
-            v = check.run(context);
-        } catch (const std::exception &e) {
-            v = {false, e.what()};
-        }
-        const std::string message = (v.passed ? "P" : "F") + v.text;
-        const ssize_t written = write(channel[1], message.data(), message.size());
-        _exit(written == static_cast<ssize_t>(message.size()) ? 0 : 1);
+    const sandbox::Run run =
+        sandbox::run_program({sandbox::own_path(), "check-one", check.name, context.path, "--seed",
+                              std::to_string(context.seed)},
+                             timeout, {"ASAN_OPTIONS=handle_segv=0:handle_sigill=0"});
+    std::string verdict;
+    for (std::size_t at = 0; at < run.output.size();) {
+        std::size_t end = run.output.find('\n', at);
+        if (end == std::string::npos)
+            end = run.output.size();
+        const std::string line = run.output.substr(at, end - at);
+        if (line.size() >= 2 && (line[0] == 'P' || line[0] == 'F') && line[1] == ' ')
+            verdict = line;
+        at = end + 1;
     }
-    close(channel[1]);
-
-    std::string message;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
-    bool timed_out = false;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            timed_out = true;
-            break;
-        }
-        pollfd p{channel[0], POLLIN, 0};
-        const int ready = poll(&p, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0) {
-            timed_out = ready == 0;
-            break;
-        }
-        char buffer[512];
-        const ssize_t n = read(channel[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        message.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(channel[0]);
-    if (timed_out)
-        kill(child, SIGKILL);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-
-    if (timed_out)
-        return {check.name, false, "timed out after " + std::to_string(timeout) + " s"};
-    if (WIFSIGNALED(status)) {
-        const int signal = WTERMSIG(status);
-        return {check.name, false,
-                "killed by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")"};
-    }
-    if (message.empty())
-        return {check.name, false,
-                "exited with status " + std::to_string(WEXITSTATUS(status)) + " and no verdict"};
-    return {check.name, message[0] == 'P', message.substr(1)};
+    if (run.ending == sandbox::Run::exited && !verdict.empty())
+        return {check.name, verdict[0] == 'P', verdict.substr(2)};
+    if (run.ending == sandbox::Run::exited)
+        return {check.name, false, run.describe(timeout) + " and no verdict"};
+    return {check.name, false, run.describe(timeout)};
 }
 
 } // namespace
@@ -177,7 +135,9 @@ int check(const Args &args) {
             return exit_usage;
         }
     }
-    if (access(context.path.c_str(), R_OK) != 0) {
+    if (FILE *file = std::fopen(context.path.c_str(), "rb")) {
+        std::fclose(file);
+    } else {
         std::fprintf(stderr, "corvalume-sandbox: cannot read %s: %s\n", context.path.c_str(),
                      std::strerror(errno));
         return exit_no_module;
@@ -222,6 +182,39 @@ int check(const Args &args) {
     if (unloadable)
         return exit_no_module;
     return failed ? exit_failed : exit_ok;
+}
+
+#if defined(_WIN32)
+LONG WINAPI end_on_exception(EXCEPTION_POINTERS *e) {
+    TerminateProcess(GetCurrentProcess(), e->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+#endif
+
+int check_one(const Args &args) {
+    if (args.size() != 4 || args[2] != "--seed")
+        return exit_usage;
+#if defined(_WIN32)
+    // A crash ends this process at once with the exception's code, without
+    // the system's error reporting or debugger in between.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    SetUnhandledExceptionFilter(end_on_exception);
+#endif
+    const checks::Context context{args[1], std::strtoull(args[3].c_str(), nullptr, 10)};
+    for (const checks::Check &c : checks::all()) {
+        if (args[0] != c.name)
+            continue;
+        checks::Verdict v{false, ""};
+        try {
+            v = c.run(context);
+        } catch (const std::exception &e) {
+            v = {false, e.what()};
+        }
+        std::printf("\n%c %s\n", v.passed ? 'P' : 'F', v.text.c_str());
+        std::fflush(stdout);
+        return exit_ok;
+    }
+    return exit_usage;
 }
 
 } // namespace cli

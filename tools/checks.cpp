@@ -21,6 +21,7 @@
 #include "sandbox/bits.h"
 #include "sandbox/heap.h"
 #include "sandbox/host.h"
+#include "sandbox/locales.h"
 #include "sandbox/module.h"
 #include "sandbox/sample.h"
 #include "sandbox/skew.h"
@@ -75,7 +76,7 @@ struct Shader {
 
 Verdict load(const Context &c) {
     auto m = open(c);
-    return pass("loads with RTLD_NOW | RTLD_LOCAL and has _mod_descrip");
+    return pass("loads through the system's loader and has _mod_descrip");
 }
 
 Verdict exports(const Context &c) {
@@ -240,7 +241,7 @@ Verdict copy(const Context &c) {
 Verdict describe(const Context &c) {
     Shader s(c);
     Instance i = s.ops.create();
-    for (const char *locale : {"C", "de_DE.UTF-8"}) {
+    for (const char *locale : {"C", sandbox::comma_locale}) {
         if (!std::setlocale(LC_ALL, locale))
             return fail(std::string("locale ") + locale + " is not installed");
         const std::string text = s.ops.describe(i);
@@ -249,7 +250,8 @@ Verdict describe(const Context &c) {
     }
     std::setlocale(LC_ALL, "C");
     s.ops.destroy(i);
-    return pass("Corvalume:roughness:0.3 sheen: 0.58, in C and de_DE.UTF-8");
+    return pass(std::string("Corvalume:roughness:0.3 sheen: 0.58, in C and ") +
+                sandbox::comma_locale);
 }
 
 // Save, load into another instance, save again: the same bytes.
@@ -262,8 +264,11 @@ Verdict state(const Context &c, int mode) {
                                 {0.1 + 0.2, 1e-310},
                                 {std::numeric_limits<double>::infinity(), -0.0},
                                 {std::numeric_limits<double>::quiet_NaN(), 1.0 / 3}};
-    for (const char *writer : {"C", "de_DE.UTF-8"}) {
-        for (const char *reader : {"C", "de_DE.UTF-8"}) {
+    if (!std::setlocale(LC_ALL, sandbox::comma_locale))
+        return fail(std::string("locale ") + sandbox::comma_locale + " is not installed");
+    std::setlocale(LC_ALL, "C");
+    for (const char *writer : {"C", sandbox::comma_locale}) {
+        for (const char *reader : {"C", sandbox::comma_locale}) {
             for (const auto &v : values) {
                 params(a).roughness = v[0];
                 params(a).sheen = v[1];
@@ -290,7 +295,8 @@ Verdict state(const Context &c, int mode) {
     }
     s.ops.destroy(a);
     s.ops.destroy(b);
-    return pass("save, load, save byte-identical, across C and de_DE.UTF-8");
+    return pass(std::string("save, load, save byte-identical, across C and ") +
+                sandbox::comma_locale);
 }
 
 Verdict state_binary(const Context &c) { return state(c, STATE_BINARY); }

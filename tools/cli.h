@@ -24,6 +24,9 @@ int info(const Args &args);
 int check(const Args &args);
 int render(const Args &args);
 
+// One check in this process, for check's isolation: prints its verdict.
+int check_one(const Args &args);
+
 // Loads a module for a subcommand, or prints the loader's message.
 std::unique_ptr<sandbox::Module> load(const std::string &path);
 

@@ -63,6 +63,8 @@ int main(int argc, char **argv) {
             return cli::check(args);
         if (command == "render")
             return cli::render(args);
+        if (command == "check-one")
+            return cli::check_one(args);
         std::fprintf(stderr, "corvalume-sandbox: unknown command '%s'\n\n%s", command.c_str(),
                      usage);
         return cli::exit_usage;

@@ -290,6 +290,12 @@ int render(const Args &args) {
         std::fputs(render_usage, stderr);
         return exit_usage;
     }
+#if !defined(CORVALUME_PNG)
+    std::fputs("corvalume-sandbox: render: this build cannot write PNG files; use the Linux "
+               "x86-64 build (build/native/tools/corvalume-sandbox)\n",
+               stderr);
+    return exit_usage;
+#endif
     if (o.lights.empty()) {
         sandbox::Light key;
         key.direction[0] = -1;

@@ -1,20 +1,25 @@
-// Counting replacements for the lock and sleep entry points.
+// Counting replacements for the lock and sleep entry points: on Linux for
+// the whole process, on Windows for the module's imports of KERNEL32's.
 #include "tools/watch.h"
 
 #include <atomic>
+
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "sandbox/imports.h"
+#include "sandbox/module.h"
+#else
 #include <ctime>
 #include <dlfcn.h>
 #include <pthread.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
 std::atomic<long> lock_count{0};
 std::atomic<long> sleep_count{0};
-
-template <typename F> F next(const char *name) {
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
 
 } // namespace
 
@@ -24,6 +29,64 @@ long locks() noexcept { return lock_count.load(std::memory_order_relaxed); }
 long sleeps() noexcept { return sleep_count.load(std::memory_order_relaxed); }
 
 } // namespace watch
+
+#if defined(_WIN32)
+
+namespace {
+
+template <typename F> F real(const char *name) {
+    return reinterpret_cast<F>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
+}
+
+void WINAPI counted_enter(LPCRITICAL_SECTION section) {
+    lock_count.fetch_add(1, std::memory_order_relaxed);
+    static const auto f = real<void(WINAPI *)(LPCRITICAL_SECTION)>("EnterCriticalSection");
+    f(section);
+}
+
+DWORD WINAPI counted_wait(HANDLE handle, DWORD milliseconds) {
+    lock_count.fetch_add(1, std::memory_order_relaxed);
+    static const auto f = real<DWORD(WINAPI *)(HANDLE, DWORD)>("WaitForSingleObject");
+    return f(handle, milliseconds);
+}
+
+void WINAPI counted_sleep(DWORD milliseconds) {
+    sleep_count.fetch_add(1, std::memory_order_relaxed);
+    static const auto f = real<void(WINAPI *)(DWORD)>("Sleep");
+    f(milliseconds);
+}
+
+DWORD WINAPI counted_sleep_ex(DWORD milliseconds, BOOL alertable) {
+    sleep_count.fetch_add(1, std::memory_order_relaxed);
+    static const auto f = real<DWORD(WINAPI *)(DWORD, BOOL)>("SleepEx");
+    return f(milliseconds, alertable);
+}
+
+void hook(void *module) {
+    sandbox::replace_import(module, "KERNEL32.dll", "EnterCriticalSection",
+                            reinterpret_cast<void *>(counted_enter));
+    sandbox::replace_import(module, "KERNEL32.dll", "WaitForSingleObject",
+                            reinterpret_cast<void *>(counted_wait));
+    sandbox::replace_import(module, "KERNEL32.dll", "Sleep",
+                            reinterpret_cast<void *>(counted_sleep));
+    sandbox::replace_import(module, "KERNEL32.dll", "SleepEx",
+                            reinterpret_cast<void *>(counted_sleep_ex));
+}
+
+[[maybe_unused]] const bool registered = (sandbox::load_hooks().push_back(hook), true);
+
+} // namespace
+
+#else
+
+namespace {
+
+template <typename F> F next(const char *name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
 
 extern "C" {
 
@@ -59,3 +122,5 @@ unsigned sleep(unsigned seconds) {
 }
 
 } // extern "C"
+
+#endif
