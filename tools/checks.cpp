@@ -87,12 +87,12 @@ Verdict exports(const Context &c) {
             return fail("exports " + n + " besides _mod_descrip");
     if (!names.count("_mod_descrip"))
         return fail("does not export _mod_descrip");
-    for (const std::string &l : linkage.libraries)
-        if (!sandbox::is_c_runtime(l))
-            return fail("needs " + l);
     for (const std::string &i : linkage.imports)
         if (sandbox::is_maths_function(i))
             return fail("imports the maths function " + i);
+    for (const std::string &l : linkage.libraries)
+        if (!sandbox::is_c_runtime(l))
+            return fail("needs " + l);
     return pass("exports _mod_descrip alone; needs only the C runtime; imports no maths function");
 }
 
