@@ -34,12 +34,7 @@ class Identity : public ShaderTest {
         int disturbed = 0;
         for (int i = 0; i < samples; ++i) {
             const Scene s = make_scene(random);
-            host.lights = s.lights;
-            std::memcpy(sample.record().ray_vector, s.ray, sizeof s.ray);
-            std::memcpy(sample.record().normal, s.normal, sizeof s.normal);
-            sample.record().output_channel = s.start;
-            params(instance).roughness = s.roughness;
-            params(instance).sheen = s.sheen;
+            stage(s, host, sample, params(instance));
             sample.reset_counts(); // the sandbox's own bookkeeping, sized outside the count
 
             const long before = sandbox::heap::allocations();

@@ -180,12 +180,7 @@ TEST_F(ShaderTest, ModuleMatchesTheFormulaWithExactPowers) {
     long wrong = 0;
     for (long i = 0; i < n; ++i) {
         const Scene s = make_scene(random);
-        host.lights = s.lights;
-        std::memcpy(sample.record().ray_vector, s.ray, sizeof s.ray);
-        std::memcpy(sample.record().normal, s.normal, sizeof s.normal);
-        sample.record().output_channel = s.start;
-        params(instance).roughness = s.roughness;
-        params(instance).sheen = s.sheen;
+        stage(s, host, sample, params(instance));
         sample.evaluate(ops, instance);
         const double want = formula(s);
         if (bits(sample.record().output_channel) != bits(want) && wrong++ == 0)

@@ -1,5 +1,7 @@
 #include "scenes.h"
 
+#include <cstring>
+
 namespace corvalume_test {
 
 namespace {
@@ -67,6 +69,16 @@ Scene make_scene(Random &random) {
     }
     s.start = random.symmetric();
     return s;
+}
+
+void stage(const Scene &scene, sandbox::Host &host, sandbox::Sample &sample,
+           ShaderInstance &instance) {
+    host.lights = scene.lights;
+    std::memcpy(sample.record().ray_vector, scene.ray, sizeof scene.ray);
+    std::memcpy(sample.record().normal, scene.normal, sizeof scene.normal);
+    sample.record().output_channel = scene.start;
+    instance.roughness = scene.roughness;
+    instance.sheen = scene.sheen;
 }
 
 } // namespace corvalume_test

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "sandbox/host.h"
+#include "sandbox/sample.h"
+#include "shader/instance.h"
 
 namespace corvalume_test {
 
@@ -41,5 +43,10 @@ struct Scene {
 // normals of and off unit length; parameters in and out of range; views
 // from head-on to grazing.
 Scene make_scene(Random &random);
+
+// Sets the host's lights, the record and the instance's parameters to the
+// scene's, for one evaluate.
+void stage(const Scene &scene, sandbox::Host &host, sandbox::Sample &sample,
+           ShaderInstance &instance);
 
 } // namespace corvalume_test
