@@ -2,6 +2,9 @@
 #include "sandbox/module.h"
 
 #include <cstring>
+#include <stdexcept>
+
+#include "sandbox/binary.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -10,6 +13,36 @@
 #endif
 
 namespace sandbox {
+
+namespace {
+
+// Why a file the loader refused may be the wrong kind for this build, and
+// which build of the tool to use instead; "" when it is not that.
+std::string other_kind(const std::string &path) {
+#if defined(_WIN32)
+    const char *mine = "PE32";
+#elif defined(__i386__)
+    const char *mine = "ELF32";
+#else
+    const char *mine = "ELF64";
+#endif
+    try {
+        const std::string format = read_linkage(path).format;
+        if (format == mine)
+            return "";
+        const char *tool =
+            format == "PE32"
+                ? "the Windows build, build/win32/tools/corvalume-sandbox.exe (under wine)"
+            : format == "ELF32" ? "the 32-bit build, build/i386/tools/corvalume-sandbox"
+                                : "the 64-bit build, build/native/tools/corvalume-sandbox";
+        return "; it is " + std::string(format[0] == 'E' ? "an " : "a ") + format +
+               " module, and this tool is " + mine + ": use " + tool;
+    } catch (const std::exception &) {
+        return "";
+    }
+}
+
+} // namespace
 
 std::vector<void (*)(void *)> &load_hooks() {
     static std::vector<void (*)(void *)> hooks;
@@ -38,7 +71,7 @@ std::unique_ptr<Module> Module::open(const std::string &path, std::string *error
     const std::string where = path.find_first_of("/\\") == std::string::npos ? ".\\" + path : path;
     HMODULE handle = LoadLibraryExA(where.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!handle) {
-        *error = path + ": " + last_error();
+        *error = path + ": " + last_error() + other_kind(path);
         return nullptr;
     }
     for (auto hook : load_hooks())
@@ -63,7 +96,7 @@ std::unique_ptr<Module> Module::open(const std::string &path, std::string *error
     const std::string where = path.find('/') == std::string::npos ? "./" + path : path;
     void *handle = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        *error = dlerror();
+        *error = dlerror() + other_kind(path);
         return nullptr;
     }
     for (auto hook : load_hooks())

@@ -1,5 +1,6 @@
 // corvalume-sandbox check on the module file and on broken module files,
 // each of which the right check must catch.
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -30,9 +31,27 @@ TEST(Check, JsonAndSeedReproduceOneCheck) {
 }
 
 TEST(Check, RejectsBadArguments) {
-    EXPECT_EQ(sandbox_check("").status, 2);
-    EXPECT_EQ(sandbox_check("'" CORVALUME_MODULE "' --only nosuchcheck").status, 2);
+    const std::string module = "'" CORVALUME_MODULE "' ";
+    for (const std::string &args :
+         {std::string(""), module + "--only nosuchcheck", module + "--seed abc",
+          module + "--seed -1", module + "--seed 18446744073709551616", module + "--timeout 0",
+          module + "--timeout 2.5", module + "--only load --skip load", module + "--bogus"})
+        EXPECT_EQ(sandbox_check(args).status, 2) << args;
     EXPECT_EQ(sandbox_check("/nonexistent/module.p").status, 3);
+}
+
+// A module that does not load: the load check fails, the others are
+// skipped, and the status says the file could not be loaded.
+TEST(Check, SkipsEverythingAfterAFailedLoad) {
+    const Outcome r = sandbox_check("'" CORVALUME_FIXTURES "/broken-no_record.p' --json");
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_NE(r.out.find("{\"name\": \"load\", \"passed\": false, \"status\": \"FAIL\""),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\"status\": \"SKIP\", \"text\": \"the module does not load\""),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("\"status\": \"PASS\""), std::string::npos) << r.out;
 }
 
 #if defined(_WIN32)
@@ -55,10 +74,18 @@ TEST_P(CheckCatches, TheFault) {
     const std::string file = std::string(CORVALUME_FIXTURES "/broken-") + b.fixture + ".p";
     const Outcome r = sandbox_check("'" + file + "'");
     EXPECT_EQ(r.status, b.status) << r.out;
-    const std::string line = std::string("FAIL  ") + b.check;
-    const auto at = r.out.find(line);
-    ASSERT_NE(at, std::string::npos) << r.out;
-    const std::string verdict = r.out.substr(at, r.out.find('\n', at) - at);
+    // The check's own line: a status other than PASS, then its name.
+    std::string verdict;
+    for (std::size_t at = 0; at < r.out.size();) {
+        const std::size_t end = r.out.find('\n', at);
+        const std::string line = r.out.substr(at, end - at);
+        const auto name_at = line.find_first_not_of(' ', line.find(' '));
+        if (!line.starts_with("PASS") && name_at != std::string::npos &&
+            line.compare(name_at, std::strlen(b.check) + 1, std::string(b.check) + " ") == 0)
+            verdict = line;
+        at = end == std::string::npos ? r.out.size() : end + 1;
+    }
+    ASSERT_FALSE(verdict.empty()) << r.out;
     EXPECT_NE(verdict.find(b.evidence), std::string::npos) << verdict;
     // The run goes on past a failing or crashing check.
     EXPECT_NE(r.out.find("  panel "), std::string::npos) << r.out;

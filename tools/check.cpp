@@ -2,15 +2,12 @@
 // a time limit, so that a crash or a hang in the module is reported as
 // that check failing and the run goes on.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "sandbox/process.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#endif
 
 #include "tools/checks.h"
 #include "tools/cli.h"
@@ -19,25 +16,29 @@ namespace cli {
 namespace {
 
 constexpr const char *check_usage =
-    R"(usage: corvalume-sandbox check MODULE [--only NAME] [--seed N] [--json] [--timeout S]
+    R"(usage: corvalume-sandbox check MODULE [--only NAME] [--skip NAME] [--seed N] [--json]
+                              [--timeout S] [--list]
 
-Loads MODULE as the host does and validates it.  Each check runs in its own
-child process; a crash or a hang fails that check alone.
+Loads MODULE as the host does and validates it.  Each check runs in a fresh
+process of this tool; a crash or a hang fails that check alone.  Each check
+ends PASS, FAIL, CRASH (with the signal or exception), TIMEOUT, or SKIP when
+the module does not load at all.
 
-  --only NAME   run this check alone (repeatable)
+  --only NAME   run this check (repeatable; the others are left out)
   --skip NAME   leave this check out (repeatable)
-  --seed N      seed of the randomised checks (default 1)
+  --seed N      seed of the randomised checks, 0 to 18446744073709551615 (default 1)
   --json        one JSON object on standard output instead of lines
-  --timeout S   seconds each check may take (default 60)
+  --timeout S   seconds each check may take, 1 to 3600 (default 60)
   --list        print the checks' names
 
-Exit status: 0 when every check passed, 1 when one failed, 3 when the module
-file cannot be read or loaded.
+Exit status: 0 when every check passed, 1 when one did not, 2 for a bad
+command line, 3 when the module file cannot be read or loaded.
 )";
 
 struct Outcome {
     std::string name;
     bool passed;
+    std::string status; // PASS, FAIL, CRASH, TIMEOUT or SKIP
     std::string text;
 };
 
@@ -78,10 +79,12 @@ Outcome run_isolated(const checks::Check &check, const checks::Context &context,
         at = end + 1;
     }
     if (run.ending == sandbox::Run::exited && !verdict.empty())
-        return {check.name, verdict[0] == 'P', verdict.substr(2)};
+        return {check.name, verdict[0] == 'P', verdict[0] == 'P' ? "PASS" : "FAIL",
+                verdict.substr(2)};
     if (run.ending == sandbox::Run::exited)
-        return {check.name, false, run.describe(timeout) + " and no verdict"};
-    return {check.name, false, run.describe(timeout)};
+        return {check.name, false, "FAIL", run.describe(timeout) + " and no verdict"};
+    return {check.name, false, run.ending == sandbox::Run::timed_out ? "TIMEOUT" : "CRASH",
+            run.describe(timeout)};
 }
 
 } // namespace
@@ -108,9 +111,23 @@ int check(const Args &args) {
         } else if (option(args, i, "--skip", &value)) {
             skip.push_back(value);
         } else if (option(args, i, "--seed", &value)) {
-            context.seed = std::strtoull(value.c_str(), nullptr, 10);
+            if (!whole_number(value, 0, UINT64_MAX, &context.seed)) {
+                std::fprintf(stderr,
+                             "corvalume-sandbox: check: --seed wants a whole number from 0 to "
+                             "18446744073709551615, not '%s'\n",
+                             value.c_str());
+                return exit_usage;
+            }
         } else if (option(args, i, "--timeout", &value)) {
-            timeout = std::atoi(value.c_str());
+            std::uint64_t seconds;
+            if (!whole_number(value, 1, 3600, &seconds)) {
+                std::fprintf(stderr,
+                             "corvalume-sandbox: check: --timeout wants whole seconds from 1 to "
+                             "3600, not '%s'\n",
+                             value.c_str());
+                return exit_usage;
+            }
+            timeout = static_cast<int>(seconds);
         } else if (args[i].starts_with("-") || !context.path.empty()) {
             std::fprintf(stderr, "corvalume-sandbox: check: unexpected '%s'\n\n%s", args[i].c_str(),
                          check_usage);
@@ -119,7 +136,7 @@ int check(const Args &args) {
             context.path = args[i];
         }
     }
-    if (context.path.empty() || timeout <= 0) {
+    if (context.path.empty()) {
         std::fputs(check_usage, stderr);
         return exit_usage;
     }
@@ -143,63 +160,71 @@ int check(const Args &args) {
         return exit_no_module;
     }
 
-    std::vector<Outcome> outcomes;
-    int failed = 0;
-    bool unloadable = false; // the load check failed: nothing else can be trusted
+    std::vector<const checks::Check *> selected;
     for (const checks::Check &c : checks::all()) {
         bool wanted = only.empty();
         for (const std::string &name : only)
             wanted = wanted || name == c.name;
         for (const std::string &name : skip)
             wanted = wanted && name != c.name;
-        if (!wanted)
-            continue;
-        Outcome o = run_isolated(c, context, timeout);
-        failed += !o.passed;
-        unloadable = unloadable || (!o.passed && o.name == "load");
+        if (wanted)
+            selected.push_back(&c);
+    }
+    if (selected.empty()) {
+        std::fputs("corvalume-sandbox: check: no check is selected (see --list)\n", stderr);
+        return exit_usage;
+    }
+
+    // Loading comes first: if the module does not load, nothing else can be
+    // checked, and each other check is skipped.
+    const checks::Check &load_check = checks::all().front();
+    const Outcome load = run_isolated(load_check, context, timeout);
+    const bool unloadable = !load.passed;
+
+    // A load failure is reported, selected or not: it explains the skips.
+    if (unloadable && selected.front() != &load_check)
+        selected.insert(selected.begin(), &load_check);
+
+    std::vector<Outcome> outcomes;
+    int passed = 0, failed = 0, skipped = 0;
+    for (const checks::Check *c : selected) {
+        Outcome o = c == &load_check ? load
+                    : unloadable     ? Outcome{c->name, false, "SKIP", "the module does not load"}
+                                     : run_isolated(*c, context, timeout);
+        passed += o.passed;
+        skipped += o.status == "SKIP";
+        failed += !o.passed && o.status != "SKIP";
         if (!json)
-            std::printf("%s  %-13s %s\n", o.passed ? "PASS" : "FAIL", o.name.c_str(),
-                        o.text.c_str());
+            std::printf("%-7s %-13s %s\n", o.status.c_str(), o.name.c_str(), o.text.c_str());
         std::fflush(stdout);
         outcomes.push_back(std::move(o));
     }
 
-    const int passed = static_cast<int>(outcomes.size()) - failed;
     if (json) {
-        std::printf(
-            "{\"module\": %s, \"seed\": %llu, \"passed\": %d, \"failed\": %d, \"checks\": [",
-            json_string(context.path).c_str(), static_cast<unsigned long long>(context.seed),
-            passed, failed);
+        std::printf("{\"module\": %s, \"seed\": %llu, \"passed\": %d, \"failed\": %d, "
+                    "\"skipped\": %d, \"checks\": [",
+                    json_string(context.path).c_str(),
+                    static_cast<unsigned long long>(context.seed), passed, failed, skipped);
         for (std::size_t i = 0; i < outcomes.size(); ++i)
-            std::printf("%s\n  {\"name\": %s, \"passed\": %s, \"text\": %s}", i ? "," : "",
-                        json_string(outcomes[i].name).c_str(),
-                        outcomes[i].passed ? "true" : "false",
+            std::printf("%s\n  {\"name\": %s, \"passed\": %s, \"status\": \"%s\", \"text\": %s}",
+                        i ? "," : "", json_string(outcomes[i].name).c_str(),
+                        outcomes[i].passed ? "true" : "false", outcomes[i].status.c_str(),
                         json_string(outcomes[i].text).c_str());
         std::printf("]}\n");
+    } else if (skipped) {
+        std::printf("check: %d passed, %d failed, %d skipped\n", passed, failed, skipped);
     } else {
         std::printf("check: %d passed, %d failed\n", passed, failed);
     }
     if (unloadable)
         return exit_no_module;
-    return failed ? exit_failed : exit_ok;
+    return failed || skipped ? exit_failed : exit_ok;
 }
-
-#if defined(_WIN32)
-LONG WINAPI end_on_exception(EXCEPTION_POINTERS *e) {
-    TerminateProcess(GetCurrentProcess(), e->ExceptionRecord->ExceptionCode);
-    return EXCEPTION_EXECUTE_HANDLER;
-}
-#endif
 
 int check_one(const Args &args) {
     if (args.size() != 4 || args[2] != "--seed")
         return exit_usage;
-#if defined(_WIN32)
-    // A crash ends this process at once with the exception's code, without
-    // the system's error reporting or debugger in between.
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-    SetUnhandledExceptionFilter(end_on_exception);
-#endif
+
     const checks::Context context{args[1], std::strtoull(args[3].c_str(), nullptr, 10)};
     for (const checks::Check &c : checks::all()) {
         if (args[0] != c.name)

@@ -1,6 +1,7 @@
 // The corvalume-sandbox command: shared pieces of its subcommands.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@ int check_one(const Args &args);
 
 // Loads a module for a subcommand, or prints the loader's message.
 std::unique_ptr<sandbox::Module> load(const std::string &path);
+
+// Reads the whole of `text` as a decimal whole number in [low, high].
+bool whole_number(const std::string &text, std::uint64_t low, std::uint64_t high,
+                  std::uint64_t *out);
 
 // True when args[i] is `name`; moves i past its value into `value`.
 bool option(const Args &args, std::size_t &i, const char *name, std::string *value);

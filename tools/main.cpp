@@ -1,10 +1,16 @@
 // corvalume-sandbox: loads a module file as the host does, to describe it,
 // check it, or render what its shader does.
 #include <cstdio>
+#include <cstdlib>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 #include <cstring>
 #include <exception>
 #include <stdexcept>
 
+#include "sandbox/process.h"
 #include "tools/cli.h"
 
 namespace cli {
@@ -16,6 +22,25 @@ std::unique_ptr<sandbox::Module> load(const std::string &path) {
         std::fprintf(stderr, "corvalume-sandbox: cannot load %s: %s\n", path.c_str(),
                      error.c_str());
     return module;
+}
+
+bool whole_number(const std::string &text, std::uint64_t low, std::uint64_t high,
+                  std::uint64_t *out) {
+    if (text.empty() || text.size() > 20)
+        return false;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+    }
+    if (value < low || value > high)
+        return false;
+    *out = value;
+    return true;
 }
 
 bool option(const Args &args, std::size_t &i, const char *name, std::string *value) {
@@ -33,6 +58,26 @@ bool option(const Args &args, std::size_t &i, const char *name, std::string *val
 } // namespace cli
 
 namespace {
+
+// Set in the environment of the process that does the work of info or render.
+constexpr const char *child_marker = "CORVALUME_SANDBOX_CHILD";
+
+#if defined(_WIN32)
+LONG WINAPI end_on_exception(EXCEPTION_POINTERS *e) {
+    TerminateProcess(GetCurrentProcess(), e->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+#endif
+
+// In a process that calls into the module for its parent: a crash ends it
+// at once with the exception's code, without Windows' error reporting or
+// debugger in between (on Linux the signal does that already).
+void end_crashes_at_once() {
+#if defined(_WIN32)
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    SetUnhandledExceptionFilter(end_on_exception);
+#endif
+}
 
 constexpr const char *usage = R"(usage: corvalume-sandbox COMMAND [OPTIONS] MODULE
 
@@ -54,9 +99,36 @@ int main(int argc, char **argv) {
         std::fputs(usage, argc < 2 ? stderr : stdout);
         return argc < 2 ? cli::exit_usage : cli::exit_ok;
     }
+    if (!std::strcmp(argv[1], "--version")) {
+        std::printf("corvalume-sandbox %s\n", CORVALUME_VERSION);
+        return cli::exit_ok;
+    }
     const std::string command = argv[1];
-    const cli::Args args(argv + 2, argv + argc);
+    cli::Args args(argv + 2, argv + argc);
+    if (command == "check-one" || std::getenv(child_marker))
+        end_crashes_at_once();
+    for (std::string &a : args)
+        if (a == "-h")
+            a = "--help";
     try {
+        // info and render call into the module: they do so in a fresh
+        // process of this tool, so that a crash or a hang in the module ends
+        // with a message and an exit status rather than a bare signal.
+        if ((command == "info" || command == "render") && !std::getenv(child_marker)) {
+            std::vector<std::string> again = {sandbox::own_path(), command};
+            again.insert(again.end(), args.begin(), args.end());
+            const int limit = command == "info" ? 60 : 3600;
+            const sandbox::Run run =
+                sandbox::run_program(again, limit, {std::string(child_marker) + "=1"});
+            std::fputs(run.output.c_str(), stdout);
+            if (run.ending == sandbox::Run::exited)
+                return run.code;
+            std::fprintf(stderr, "corvalume-sandbox: %s: the module %s\n", command.c_str(),
+                         run.ending == sandbox::Run::timed_out
+                             ? ("did not return: " + run.describe(limit)).c_str()
+                             : ("crashed: " + run.describe(limit)).c_str());
+            return cli::exit_failed;
+        }
         if (command == "info")
             return cli::info(args);
         if (command == "check")
