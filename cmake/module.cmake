@@ -23,8 +23,8 @@ set_target_properties(corvalume_math PROPERTIES
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)
 
-add_library(corvalume MODULE
-  module/module.cpp
+# The servers, for the module file and for the checker's faulty fixtures.
+add_library(corvalume_core STATIC
   panel/interface.cpp
   shader/decimal.cpp
   shader/evaluate.cpp
@@ -32,7 +32,15 @@ add_library(corvalume MODULE
   shader/handler.cpp
   shader/persist.cpp
 )
-target_link_libraries(corvalume PRIVATE corvalume_flags corvalume_math)
+target_link_libraries(corvalume_core PUBLIC corvalume_flags corvalume_math)
+target_compile_options(corvalume_core PRIVATE -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections)
+set_target_properties(corvalume_core PROPERTIES
+  POSITION_INDEPENDENT_CODE ON
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON)
+
+add_library(corvalume MODULE module/module.cpp)
+target_link_libraries(corvalume PRIVATE corvalume_flags corvalume_core)
 target_compile_options(corvalume PRIVATE -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections)
 set_target_properties(corvalume PROPERTIES
   PREFIX ""
@@ -62,4 +70,5 @@ endif()
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   target_compile_options(corvalume PRIVATE -mincoming-stack-boundary=2)
   target_compile_options(corvalume_math PRIVATE -mincoming-stack-boundary=2)
+  target_compile_options(corvalume_core PRIVATE -mincoming-stack-boundary=2)
 endif()

@@ -1,5 +1,6 @@
 // corvalume-sandbox check on the module file and on broken module files,
 // each of which the right check must catch.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -61,25 +62,34 @@ constexpr const char *crash_evidence = "killed by signal 4";
 #endif
 
 struct Broken {
-    const char *fixture;
+    const char *fixture;  // file name in the fixtures folder, without ".p"
     const char *check;    // the check that must catch it
     const char *evidence; // in that check's line
     int status = 1;       // 3: the file cannot be loaded at all
+    bool alone = false;   // every other check passes: the real servers with one fault
 };
 
 class CheckCatches : public testing::TestWithParam<Broken> {};
 
 TEST_P(CheckCatches, TheFault) {
     const Broken &b = GetParam();
-    const std::string file = std::string(CORVALUME_FIXTURES "/broken-") + b.fixture + ".p";
-    const Outcome r = sandbox_check("'" + file + "'");
+    const std::string file = std::string(CORVALUME_FIXTURES "/") + b.fixture + ".p";
+    std::string options;
+#if defined(__SANITIZE_ADDRESS__)
+    // This build's module files carry the sanitizer runtimes among their needs.
+    if (std::string(b.check) != "exports")
+        options = " --skip exports";
+#endif
+    const Outcome r = sandbox_check("'" + file + "'" + options);
     EXPECT_EQ(r.status, b.status) << r.out;
     // The check's own line: a status other than PASS, then its name.
     std::string verdict;
+    int not_passed = 0;
     for (std::size_t at = 0; at < r.out.size();) {
         const std::size_t end = r.out.find('\n', at);
         const std::string line = r.out.substr(at, end - at);
         const auto name_at = line.find_first_not_of(' ', line.find(' '));
+        not_passed += !line.empty() && !line.starts_with("PASS") && !line.starts_with("check:");
         if (!line.starts_with("PASS") && name_at != std::string::npos &&
             line.compare(name_at, std::strlen(b.check) + 1, std::string(b.check) + " ") == 0)
             verdict = line;
@@ -87,19 +97,32 @@ TEST_P(CheckCatches, TheFault) {
     }
     ASSERT_FALSE(verdict.empty()) << r.out;
     EXPECT_NE(verdict.find(b.evidence), std::string::npos) << verdict;
+    if (b.alone) {
+        EXPECT_EQ(not_passed, 1) << "another check rejects it too:\n" << r.out;
+    }
     // The run goes on past a failing or crashing check.
     EXPECT_NE(r.out.find("  panel "), std::string::npos) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, CheckCatches,
-    testing::Values(Broken{"no_record", "load", "no exported symbol _mod_descrip", 3},
-                    Broken{"no_terminator", "servers", "no terminating entry"},
-                    Broken{"crashing_activation", "services", crash_evidence},
-                    Broken{"nan_evaluate", "evaluate", "became nan"},
-                    Broken{"extra_symbol", "exports", "exports corvalume_debug"},
-                    Broken{"library_pow", "exports", "imports the maths function pow"}),
-    [](const testing::TestParamInfo<Broken> &param) { return std::string(param.param.fixture); });
+    testing::Values(
+        Broken{"broken-no_record", "load", "no exported symbol _mod_descrip", 3},
+        Broken{"broken-no_terminator", "servers", "no terminating entry"},
+        Broken{"broken-crashing_activation", "services", crash_evidence},
+        Broken{"broken-nan_evaluate", "evaluate", "became nan"},
+        Broken{"broken-extra_symbol", "exports", "exports corvalume_debug"},
+        Broken{"broken-library_pow", "exports", "imports the maths function pow"},
+        Broken{"faulty-binary_order", "state-binary",
+               "saves [8f c2 f5 28 5c 8f e2 3f | 33 33 33 33 33 33 d3 3f]", 1, true},
+        Broken{"faulty-text_order", "state-text", "text item 1 is '0.58', expected 0.3", 1, true},
+        Broken{"faulty-shared_scratch", "threads", "where one thread alone gets", 1, true},
+        Broken{"faulty-panel_divides", "panel", "sheen 0.56999999999999995 afterwards", 1, true}),
+    [](const testing::TestParamInfo<Broken> &param) {
+        std::string name = param.param.fixture;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
 } // namespace
 } // namespace corvalume_test

@@ -2,6 +2,8 @@
 // in a fresh child process, so it may load the module and crash freely.
 #include "tools/checks.h"
 
+#include <atomic>
+#include <bit>
 #include <cfenv>
 #include <clocale>
 #include <cmath>
@@ -255,8 +257,81 @@ Verdict describe(const Context &c) {
 }
 
 // Save, load into another instance, save again: the same bytes.
+// The bytes as text: "33 33 ... 3f".
+std::string hex_bytes(const sandbox::Bytes &b) {
+    std::string out;
+    for (const std::uint8_t byte : b) {
+        char two[4];
+        std::snprintf(two, sizeof two, "%s%02x", out.empty() ? "" : " ", byte);
+        out += two;
+    }
+    return out;
+}
+
+// What the host's files fix: a fresh instance's transfers in each form, and
+// a load that reads roughness first.
+std::string host_format(Shader &s, int mode) {
+    Instance fresh = s.ops.create();
+    sandbox::Store store;
+    const SaveState save = store.saving(mode);
+    s.ops.save(fresh, &save);
+    std::string problem;
+    if (mode == STATE_BINARY) {
+        const sandbox::Bytes roughness = {0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0xd3, 0x3f};
+        const sandbox::Bytes sheen = {0x8f, 0xc2, 0xf5, 0x28, 0x5c, 0x8f, 0xe2, 0x3f};
+        if (store.writes != std::vector<sandbox::Bytes>{roughness, sheen}) {
+            std::string got;
+            for (const sandbox::Bytes &w : store.writes)
+                got += (got.empty() ? "" : " | ") + hex_bytes(w);
+            problem = "a fresh instance saves [" + got + "], expected [" + hex_bytes(roughness) +
+                      " | " + hex_bytes(sheen) + "]";
+        }
+    } else {
+        // Two items, each one NUL-terminated text within 50 bytes that
+        // reads back as its parameter, roughness first.
+        const double expected[] = {0.3, 0.58};
+        if (store.writes.size() != 2)
+            problem = std::to_string(store.writes.size()) + " text items, expected 2";
+        for (std::size_t i = 0; problem.empty() && i < 2; ++i) {
+            const sandbox::Bytes &w = store.writes[i];
+            const std::string text(w.begin(), w.end());
+            if (w.empty() || w.size() > 50 || w.back() != 0 || text.find('\0') != w.size() - 1)
+                problem = "text item " + std::to_string(i + 1) +
+                          " is not one NUL-terminated text within 50 bytes";
+            else if (std::strtod(text.c_str(), nullptr) != expected[i])
+                problem = "text item " + std::to_string(i + 1) + " is '" + text.c_str() +
+                          "', expected " + (i ? "0.58 (sheen)" : "0.3 (roughness)");
+        }
+    }
+    if (problem.empty()) {
+        // The host's own file: roughness 0.25 then sheen 0.75.
+        sandbox::Store file;
+        if (mode == STATE_BINARY) {
+            const double values[] = {0.25, 0.75};
+            for (const double v : values) {
+                sandbox::Bytes b(8);
+                std::memcpy(b.data(), &v, 8);
+                file.items.push_back(b);
+            }
+        } else {
+            file.items = {sandbox::Store::text("0.25"), sandbox::Store::text("0.75")};
+        }
+        const LoadState load = file.loading(mode);
+        s.ops.load(fresh, &load);
+        if (params(fresh).roughness != 0.25 || params(fresh).sheen != 0.75)
+            problem = "a file of roughness 0.25 then sheen 0.75 loads as roughness " +
+                      std::to_string(params(fresh).roughness) + ", sheen " +
+                      std::to_string(params(fresh).sheen);
+    }
+    s.ops.destroy(fresh);
+    return problem;
+}
+
 Verdict state(const Context &c, int mode) {
     Shader s(c);
+    std::setlocale(LC_ALL, "C");
+    if (const std::string problem = host_format(s, mode); !problem.empty())
+        return fail(problem);
     Instance a = s.ops.create();
     Instance b = s.ops.create();
     const double values[][2] = {{0.3, 0.58},
@@ -295,8 +370,9 @@ Verdict state(const Context &c, int mode) {
     }
     s.ops.destroy(a);
     s.ops.destroy(b);
-    return pass(std::string("save, load, save byte-identical, across C and ") +
-                sandbox::comma_locale);
+    return pass(
+        std::string(mode == STATE_BINARY ? "the host's 16 bytes; " : "the host's two items; ") +
+        "save, load, save byte-identical, across C and " + sandbox::comma_locale);
 }
 
 Verdict state_binary(const Context &c) { return state(c, STATE_BINARY); }
@@ -406,41 +482,77 @@ Verdict evaluate(const Context &c) {
                 "): finite, in place, no allocation, lock or sleep");
 }
 
+// The host may shade different records on several threads at once: each
+// thread shades samples of its own, all start together behind a barrier,
+// round after round, and every result must be what one thread alone gets
+// for the same sample.  Storage shared between calls shows up as results
+// that belong to another thread's samples.
 Verdict threads(const Context &c) {
     Shader s(c);
     Instance instance = s.ops.create();
     std::mt19937_64 random(c.seed);
-    s.host.lights.resize(5);
+    std::uniform_real_distribution<double> symmetric(-1, 1);
+    s.host.lights.resize(3);
     for (sandbox::Light &l : s.host.lights)
         for (double &d : l.direction)
-            d = std::uniform_real_distribution<double>(-1, 1)(random);
-    constexpr int per_thread = 4000;
+            d = symmetric(random);
     constexpr int thread_count = 4;
-    std::vector<double> rays(per_thread * 3);
-    for (double &d : rays)
-        d = std::uniform_real_distribution<double>(-1, 1)(random);
-    auto shade = [&](std::vector<std::uint64_t> &out) {
-        sandbox::Sample sample;
-        for (int i = 0; i < per_thread; ++i) {
-            std::memcpy(sample.record().ray_vector, &rays[3 * i], 3 * sizeof(double));
+    constexpr int rounds = 50;
+    constexpr int per_round = 200;
+    // Each thread's rays lean another way, so that mixed-up results differ.
+    std::vector<std::vector<double>> rays(thread_count);
+    for (int t = 0; t < thread_count; ++t)
+        for (int i = 0; i < rounds * per_round; ++i)
+            for (int axis = 0; axis < 3; ++axis)
+                rays[t].push_back(axis == t % 3 ? 2 + symmetric(random) : symmetric(random));
+
+    auto shade = [&](int t, int round, std::vector<std::uint64_t> &out, sandbox::Sample &sample) {
+        for (int i = round * per_round; i < (round + 1) * per_round; ++i) {
+            std::memcpy(sample.record().ray_vector, &rays[t][3 * i], 3 * sizeof(double));
             sample.record().output_channel = 0;
             sample.evaluate(s.ops, instance);
             out.push_back(bits(sample.record().output_channel));
         }
     };
-    std::vector<std::uint64_t> alone;
-    shade(alone);
-    std::vector<std::vector<std::uint64_t>> results(thread_count);
+    std::vector<std::vector<std::uint64_t>> alone(thread_count);
+    {
+        sandbox::Sample sample;
+        for (int t = 0; t < thread_count; ++t)
+            for (int round = 0; round < rounds; ++round)
+                shade(t, round, alone[t], sample);
+    }
+
+    std::vector<std::vector<std::uint64_t>> together(thread_count);
+    std::atomic<int> arrived{0};
     std::vector<std::thread> running;
-    for (auto &r : results)
-        running.emplace_back(shade, std::ref(r));
+    for (int t = 0; t < thread_count; ++t)
+        running.emplace_back([&, t] {
+            sandbox::Sample sample;
+            for (int round = 0; round < rounds; ++round) {
+                // A barrier: every thread waits for all to reach this round.
+                arrived.fetch_add(1);
+                while (arrived.load() < (round + 1) * thread_count)
+                    std::this_thread::yield();
+                shade(t, round, together[t], sample);
+            }
+        });
     for (std::thread &t : running)
         t.join();
-    for (const auto &r : results)
-        if (r != alone)
-            return fail("results differ between threads and one thread");
+    for (int t = 0; t < thread_count; ++t)
+        for (std::size_t i = 0; i < alone[t].size(); ++i)
+            if (together[t][i] != alone[t][i]) {
+                char text[200];
+                std::snprintf(text, sizeof text,
+                              "thread %d, sample %zu (seed %llu): %.17g, where one thread alone "
+                              "gets %.17g",
+                              t, i, static_cast<unsigned long long>(c.seed),
+                              std::bit_cast<double>(together[t][i]),
+                              std::bit_cast<double>(alone[t][i]));
+                return fail(text);
+            }
     s.ops.destroy(instance);
-    return pass(std::to_string(thread_count) + " threads give the single thread's results");
+    return pass(std::to_string(thread_count) + " threads, " + std::to_string(rounds) +
+                " rounds behind a barrier, each its own samples: the single thread's results");
 }
 
 #if defined(__i386__)
@@ -482,7 +594,7 @@ Verdict panel(const Context &c) {
         std::size_t messages;
     };
     const Case cases[] = {
-        {"accept", true, false, 0, 0, 0.45, 1, 0},
+        {"accept", true, false, 0, 0, 45 * 0.01, 57 * 0.01, 0},
         {"cancel", false, false, 0, 0, 0.3, 0.58, 0},
         {"no panel", true, true, 0, 2, 0.3, 0.58, 1},
         {"first control", true, false, 1, 0, 0.3, 0.58, 1},
@@ -497,13 +609,34 @@ Verdict panel(const Context &c) {
         host.panel.accept = k.accept;
         host.panel.fail_create = k.fail_create;
         host.panel.fail_control = k.fail_control;
-        host.panel.typed = {{"Roughness", 45}, {"Sheen", 100}};
+        // 57 becomes 0.5700000000000001 only by multiplying with 0.01.
+        host.panel.typed = {{"Roughness", 45}, {"Sheen", 57}};
         const int result = host.activate(need(*m, CLASS_SHADER_INTERFACE), 1, i);
         const sandbox::PanelLog &log = host.panel_log();
         if (result != k.result)
             return fail(std::string(k.name) + ": result " + std::to_string(result));
-        if (params(i).roughness != k.roughness || params(i).sheen != k.sheen)
-            return fail(std::string(k.name) + ": wrong parameters afterwards");
+        if (params(i).roughness != k.roughness || params(i).sheen != k.sheen) {
+            char text[200];
+            std::snprintf(
+                text, sizeof text,
+                "%s: roughness %.17g and sheen %.17g afterwards, expected %.17g and %.17g", k.name,
+                params(i).roughness, params(i).sheen, k.roughness, k.sheen);
+            return fail(text);
+        }
+        // A fresh instance is shown as 30 and 57.99999999999999 percent.
+        if (k.result == 0 && k.fail_control == 0) {
+            const double shown[] = {0.3 * 100, 0.58 * 100};
+            for (std::size_t n = 0; n < 2; ++n) {
+                const auto &values =
+                    log.controls.size() > n ? log.controls[n].shown : std::vector<double>{};
+                if (values.size() != 1 || values[0] != shown[n]) {
+                    char text[160];
+                    std::snprintf(text, sizeof text, "%s: control %zu shown %.17g, expected %.17g",
+                                  k.name, n + 1, values.empty() ? -1.0 : values[0], shown[n]);
+                    return fail(text);
+                }
+            }
+        }
         if (host.messages().size() != k.messages)
             return fail(std::string(k.name) + ": wrong messages");
         if (log.created != log.destroyed)
@@ -512,7 +645,8 @@ Verdict panel(const Context &c) {
             return fail(std::string(k.name) + ": " + unexpected(host));
         ops.destroy(i);
     }
-    return pass("accept, cancel and each failure behave");
+    return pass("shows 30 and 57.99999999999999; accepting 45 and 57 sets 0.45 and "
+                "0.5700000000000001; cancel and each failure behave");
 }
 
 } // namespace
