@@ -14,7 +14,7 @@ namespace {
 Outcome sandbox_check(const std::string &arguments) { return sandbox_tool("check " + arguments); }
 
 TEST(Check, PassesTheModule) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     // This build's module carries the sanitizer runtimes among its needs.
     const Outcome r = sandbox_check("'" CORVALUME_MODULE "' --skip exports");
 #else
@@ -75,7 +75,7 @@ TEST_P(CheckCatches, TheFault) {
     const Broken &b = GetParam();
     const std::string file = std::string(CORVALUME_FIXTURES "/") + b.fixture + ".p";
     std::string options;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     // This build's module files carry the sanitizer runtimes among their needs.
     if (std::string(b.check) != "exports")
         options = " --skip exports";

@@ -20,10 +20,10 @@ TEST(ModuleFile, ExportsTheRecordAlone) {
 
 TEST(ModuleFile, NeedsOnlyTheCRuntime) {
     std::set<std::string> libraries = linkage().libraries;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     // The sanitizer build carries its runtimes; the shipped builds do not.
     std::erase_if(libraries, [](const std::string &l) {
-        return l.starts_with("libasan") || l.starts_with("libubsan") ||
+        return l.starts_with("libasan") || l.starts_with("libubsan") || l.starts_with("libtsan") ||
                l.starts_with("libstdc++") || l.starts_with("libgcc_s");
     });
 #endif

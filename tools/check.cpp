@@ -78,6 +78,11 @@ Outcome run_isolated(const checks::Check &check, const checks::Context &context,
             verdict = line;
         at = end + 1;
     }
+    // A sanitizer that reports after the check still fails it.
+    if (run.ending == sandbox::Run::exited && run.code != 0 && verdict.starts_with("P"))
+        return {check.name, false, "FAIL",
+                verdict.substr(2) + ", but " + run.describe(timeout) + ": " +
+                    run.output.substr(0, run.output.find('\n'))};
     if (run.ending == sandbox::Run::exited && !verdict.empty())
         return {check.name, verdict[0] == 'P', verdict[0] == 'P' ? "PASS" : "FAIL",
                 verdict.substr(2)};
