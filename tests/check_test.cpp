@@ -41,6 +41,21 @@ TEST(Check, RejectsBadArguments) {
     EXPECT_EQ(sandbox_check("/nonexistent/module.p").status, 3);
 }
 
+#if !defined(_WIN32)
+// Without the comma-decimal locale the checks that need it say so, by
+// name, rather than blame the module.
+TEST(Check, SkipsWhatTheMachineLacks) {
+    const Outcome r = sandbox_tool("check '" CORVALUME_MODULE "' --only describe --only state-text",
+                                   {"LOCPATH=/nonexistent"});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("SKIP    describe      locale de_DE.UTF-8 is not installed"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("SKIP    state-text    locale de_DE.UTF-8"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("check: 0 passed, 0 failed, 2 skipped"), std::string::npos) << r.out;
+}
+#endif
+
 // A module that does not load: the load check fails, the others are
 // skipped, and the status says the file could not be loaded.
 TEST(Check, SkipsEverythingAfterAFailedLoad) {

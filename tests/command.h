@@ -41,11 +41,12 @@ inline std::vector<std::string> words(const std::string &line) {
 // corvalume-sandbox with these arguments, standard error included.  The
 // sanitizers' own fault handlers would turn a module's crash into an
 // ordinary exit; let it be the signal the host would see.
-inline Outcome sandbox_tool(const std::string &arguments) {
+inline Outcome sandbox_tool(const std::string &arguments,
+                            std::vector<std::string> environment = {}) {
     std::vector<std::string> argv = words(arguments);
     argv.insert(argv.begin(), CORVALUME_SANDBOX);
-    const sandbox::Run r =
-        sandbox::run_program(argv, 600, {"ASAN_OPTIONS=handle_segv=0:handle_sigill=0"});
+    environment.push_back("ASAN_OPTIONS=handle_segv=0:handle_sigill=0");
+    const sandbox::Run r = sandbox::run_program(argv, 600, environment);
     return {r.ending == sandbox::Run::exited ? r.code : -1, r.output};
 }
 

@@ -50,7 +50,9 @@ TEST_F(Render, WritesAPngOfTheRequestedSize) {
 TEST_F(Render, ReportsAFileItCannotWrite) {
     const Outcome r = sandbox_tool("render '" CORVALUME_MODULE "' --size 16 -o /nonexistent/x.png");
     EXPECT_EQ(r.status, 4) << r.out;
-    EXPECT_NE(r.out.find("cannot write"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("cannot write /nonexistent/x.png: No such file or directory"),
+              std::string::npos)
+        << r.out;
 }
 #endif
 
@@ -61,6 +63,8 @@ TEST_F(Render, RejectsBadArguments) {
                                           "render " + module + "-o",
                                           "render " + module + "-o x.png --light 1,2",
                                           "render " + module + "-o x.png --size 2",
+                                          "render " + module + "-o x.png --size 100.5",
+                                          "render " + module + "-o x.png --sheet --sheen 50",
                                           "render " + module + "-o x.png --sheen lots",
                                           "nosuchcommand"};
     for (const std::string &args : bad)

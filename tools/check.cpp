@@ -22,7 +22,8 @@ constexpr const char *check_usage =
 Loads MODULE as the host does and validates it.  Each check runs in a fresh
 process of this tool; a crash or a hang fails that check alone.  Each check
 ends PASS, FAIL, CRASH (with the signal or exception), TIMEOUT, or SKIP when
-the module does not load at all.
+the module does not load at all or the machine lacks what the check needs
+(the comma-decimal locale, named).
 
   --only NAME   run this check (repeatable; the others are left out)
   --skip NAME   leave this check out (repeatable)
@@ -74,7 +75,8 @@ Outcome run_isolated(const checks::Check &check, const checks::Context &context,
         if (end == std::string::npos)
             end = run.output.size();
         const std::string line = run.output.substr(at, end - at);
-        if (line.size() >= 2 && (line[0] == 'P' || line[0] == 'F') && line[1] == ' ')
+        if (line.size() >= 2 && (line[0] == 'P' || line[0] == 'F' || line[0] == 'S') &&
+            line[1] == ' ')
             verdict = line;
         at = end + 1;
     }
@@ -84,7 +86,10 @@ Outcome run_isolated(const checks::Check &check, const checks::Context &context,
                 verdict.substr(2) + ", but " + run.describe(timeout) + ": " +
                     run.output.substr(0, run.output.find('\n'))};
     if (run.ending == sandbox::Run::exited && !verdict.empty())
-        return {check.name, verdict[0] == 'P', verdict[0] == 'P' ? "PASS" : "FAIL",
+        return {check.name, verdict[0] == 'P',
+                verdict[0] == 'P'   ? "PASS"
+                : verdict[0] == 'S' ? "SKIP"
+                                    : "FAIL",
                 verdict.substr(2)};
     if (run.ending == sandbox::Run::exited)
         return {check.name, false, "FAIL", run.describe(timeout) + " and no verdict"};
@@ -240,7 +245,7 @@ int check_one(const Args &args) {
         } catch (const std::exception &e) {
             v = {false, e.what()};
         }
-        std::printf("\n%c %s\n", v.passed ? 'P' : 'F', v.text.c_str());
+        std::printf("\n%c %s\n", v.passed ? 'P' : v.skipped ? 'S' : 'F', v.text.c_str());
         std::fflush(stdout);
         return exit_ok;
     }

@@ -39,6 +39,18 @@ using sandbox::Module;
 
 Verdict pass(std::string text) { return {true, std::move(text)}; }
 Verdict fail(std::string text) { return {false, std::move(text)}; }
+Verdict skip(std::string text) { return {false, std::move(text), true}; }
+
+// The comma-decimal locale, or a verdict that the check cannot run here.
+bool have_comma_locale() {
+    const bool ok = std::setlocale(LC_ALL, sandbox::comma_locale) != nullptr;
+    std::setlocale(LC_ALL, "C");
+    return ok;
+}
+Verdict no_comma_locale() {
+    return skip(std::string("locale ") + sandbox::comma_locale +
+                " is not installed on this machine (scripts/setup generates it)");
+}
 
 std::unique_ptr<Module> open(const Context &c) {
     std::string error;
@@ -243,9 +255,10 @@ Verdict copy(const Context &c) {
 Verdict describe(const Context &c) {
     Shader s(c);
     Instance i = s.ops.create();
+    if (!have_comma_locale())
+        return no_comma_locale();
     for (const char *locale : {"C", sandbox::comma_locale}) {
-        if (!std::setlocale(LC_ALL, locale))
-            return fail(std::string("locale ") + locale + " is not installed");
+        std::setlocale(LC_ALL, locale);
         const std::string text = s.ops.describe(i);
         if (text != "Corvalume:roughness:0.3 sheen: 0.58")
             return fail(std::string("describes itself as '") + text + "' in " + locale);
@@ -339,9 +352,8 @@ Verdict state(const Context &c, int mode) {
                                 {0.1 + 0.2, 1e-310},
                                 {std::numeric_limits<double>::infinity(), -0.0},
                                 {std::numeric_limits<double>::quiet_NaN(), 1.0 / 3}};
-    if (!std::setlocale(LC_ALL, sandbox::comma_locale))
-        return fail(std::string("locale ") + sandbox::comma_locale + " is not installed");
-    std::setlocale(LC_ALL, "C");
+    if (!have_comma_locale())
+        return no_comma_locale();
     for (const char *writer : {"C", sandbox::comma_locale}) {
         for (const char *reader : {"C", sandbox::comma_locale}) {
             for (const auto &v : values) {

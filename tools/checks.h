@@ -9,7 +9,8 @@ namespace checks {
 
 struct Verdict {
     bool passed;
-    std::string text; // one line
+    std::string text;     // one line
+    bool skipped = false; // something the check needs is missing here, not in the module
 };
 
 struct Context {

@@ -2,9 +2,11 @@
 // straight on under directional lights, sampled pixel by pixel through the
 // module's evaluate as the host would call it.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,16 +31,18 @@ one call of the module's evaluate.  The term is signed: orange where it adds,
 blue where it takes away, grey at zero, with a colour bar for the scale.
 
   -o FILE.png        where to write the image (required)
-  --roughness P      roughness in percent, as the panel shows it (default 30)
-  --sheen P          sheen in percent (default 58)
+  --roughness P      roughness in percent, as the panel shows it, any finite
+                     number (default 30)
+  --sheen P          sheen in percent, any finite number (default 58)
   --light X,Y,Z      a directional light toward X,Y,Z (repeatable; default
                      one key light at -1,1,2); +z points at the viewer
-  --size N           the sphere's size in pixels (default 512; 160 per
-                     sphere with --sheet)
+  --size N           the sphere's size in whole pixels, 16 to 8192 (default
+                     512; 160 per sphere with --sheet)
   --composite        add the term to plain diffuse shading instead, to see
                      the material
   --sheet            a grid of spheres: roughness 10 to 100 % across,
-                     sheen 25 to 100 % down, each labelled
+                     sheen 25 to 100 % down, each labelled (not with
+                     --roughness or --sheen)
 )";
 
 struct Rgb {
@@ -246,6 +250,7 @@ static_assert(sizeof(Rgb) == 3, "rows are written as packed RGB");
 
 int render(const Args &args) {
     Options o;
+    bool roughness_given = false, sheen_given = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string value;
         double number = 0;
@@ -266,18 +271,28 @@ int render(const Args &args) {
                 return exit_usage;
             }
             o.lights.push_back(l);
-        } else if (option(args, i, "--roughness", &value) || option(args, i, "--sheen", &value) ||
-                   option(args, i, "--size", &value)) {
-            const std::string name = args[i - 1];
-            if (!parse_number(value, &number) ||
-                (name == "--size" && (number < 16 || number > 8192))) {
-                std::fprintf(stderr, "corvalume-sandbox: bad value '%s' for %s\n", value.c_str(),
-                             name.c_str());
+        } else if (option(args, i, "--size", &value)) {
+            std::uint64_t size;
+            if (!whole_number(value, 16, 8192, &size)) {
+                std::fprintf(
+                    stderr,
+                    "corvalume-sandbox: render: --size wants whole pixels from 16 to 8192, "
+                    "not '%s'\n",
+                    value.c_str());
                 return exit_usage;
             }
-            (name == "--roughness" ? o.roughness : name == "--sheen" ? o.sheen : number) = number;
-            if (name == "--size")
-                o.size = static_cast<int>(number);
+            o.size = static_cast<int>(size);
+        } else if (option(args, i, "--roughness", &value) || option(args, i, "--sheen", &value)) {
+            const std::string name = args[i - 1];
+            if (!parse_number(value, &number)) {
+                std::fprintf(stderr,
+                             "corvalume-sandbox: render: %s wants a finite number of percent, "
+                             "not '%s'\n",
+                             name.c_str(), value.c_str());
+                return exit_usage;
+            }
+            (name == "--roughness" ? o.roughness : o.sheen) = number;
+            (name == "--roughness" ? roughness_given : sheen_given) = true;
         } else if (args[i].starts_with("-") || !o.module.empty()) {
             std::fprintf(stderr, "corvalume-sandbox: render: unexpected '%s'\n\n%s",
                          args[i].c_str(), render_usage);
@@ -288,6 +303,12 @@ int render(const Args &args) {
     }
     if (o.module.empty() || o.out.empty()) {
         std::fputs(render_usage, stderr);
+        return exit_usage;
+    }
+    if (o.sheet && (roughness_given || sheen_given)) {
+        std::fputs("corvalume-sandbox: render: --sheet draws its own grid of roughness and sheen; "
+                   "leave out --roughness and --sheen\n",
+                   stderr);
         return exit_usage;
     }
 #if !defined(CORVALUME_PNG)
@@ -364,8 +385,10 @@ int render(const Args &args) {
     if (!o.composite)
         colour_bar(image, image.width - bar + 16, gap, image.height - 2 * gap, range);
 
+    errno = 0;
     if (!write_png(image, o.out)) {
-        std::fprintf(stderr, "corvalume-sandbox: cannot write %s\n", o.out.c_str());
+        std::fprintf(stderr, "corvalume-sandbox: cannot write %s: %s\n", o.out.c_str(),
+                     errno ? std::strerror(errno) : "the PNG library failed");
         return exit_io;
     }
     std::printf("%s\n", o.out.c_str());
