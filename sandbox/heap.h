@@ -1,8 +1,9 @@
-// Counts the process's heap allocations and fails them on request.
+// Counts heap allocations and fails them on request.
 //
-// Linking this into a program replaces malloc and its relatives for the
-// whole process, modules loaded later included; they forward to the C
-// library's allocator, or to the address sanitizer's where it runs.
+// Linking this into a program replaces malloc and its relatives: on Linux
+// for the whole process, modules loaded later included, forwarding to the
+// C library's allocator (or a sanitizer's where one runs); on Windows for
+// each module file the sandbox loads, through its imports from msvcrt.
 #pragma once
 
 namespace sandbox::heap {

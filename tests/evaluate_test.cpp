@@ -2,10 +2,8 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
-#include <random>
 
 #include "fixture.h"
-#include "sandbox/heap.h"
 #include "sandbox/sample.h"
 #include "sandbox/store.h"
 
@@ -40,7 +38,6 @@ class Evaluate : public ShaderTest {
     void SetUp() override {
         ShaderTest::SetUp();
         instance = make();
-        items = static_cast<const ItemInfoService *>(host.lookup()(SERVICE_ITEM_INFO, 0));
     }
 
     // What evaluate adds to an output channel that starts at `start`.
@@ -55,7 +52,6 @@ class Evaluate : public ShaderTest {
     }
 
     Instance instance = nullptr;
-    const ItemInfoService *items = nullptr;
     Sample sample;
 };
 
