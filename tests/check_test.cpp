@@ -72,8 +72,10 @@ TEST(Check, SkipsEverythingAfterAFailedLoad) {
 
 #if defined(_WIN32)
 constexpr const char *crash_evidence = "ended by exception 0xc000001d";
+[[maybe_unused]] constexpr const char *crash_on_misaligned_stack = "ended by exception 0xc0000005";
 #else
 constexpr const char *crash_evidence = "killed by signal 4";
+[[maybe_unused]] constexpr const char *crash_on_misaligned_stack = "killed by signal 11";
 #endif
 
 struct Broken {
@@ -119,25 +121,34 @@ TEST_P(CheckCatches, TheFault) {
     EXPECT_NE(r.out.find("  panel "), std::string::npos) << r.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, CheckCatches,
-    testing::Values(
-        Broken{"broken-no_record", "load", "no exported symbol _mod_descrip", 3},
-        Broken{"broken-no_terminator", "servers", "no terminating entry"},
-        Broken{"broken-crashing_activation", "services", crash_evidence},
-        Broken{"broken-nan_evaluate", "evaluate", "became nan"},
-        Broken{"broken-extra_symbol", "exports", "exports corvalume_debug"},
-        Broken{"broken-library_pow", "exports", "imports the maths function pow"},
-        Broken{"faulty-binary_order", "state-binary",
-               "saves [8f c2 f5 28 5c 8f e2 3f | 33 33 33 33 33 33 d3 3f]", 1, true},
-        Broken{"faulty-text_order", "state-text", "text item 1 is '0.58', expected 0.3", 1, true},
-        Broken{"faulty-shared_scratch", "threads", "where one thread alone gets", 1, true},
-        Broken{"faulty-panel_divides", "panel", "sheen 0.56999999999999995 afterwards", 1, true}),
-    [](const testing::TestParamInfo<Broken> &param) {
-        std::string name = param.param.fixture;
-        std::replace(name.begin(), name.end(), '-', '_');
-        return name;
-    });
+const Broken fixtures[] = {
+    Broken{"broken-no_record", "load", "no exported symbol _mod_descrip", 3},
+    Broken{"broken-no_terminator", "servers", "no terminating entry"},
+    Broken{"broken-crashing_activation", "services", crash_evidence},
+    Broken{"broken-nan_evaluate", "evaluate", "became nan"},
+    Broken{"broken-extra_symbol", "exports", "exports corvalume_debug"},
+    Broken{"broken-library_pow", "exports", "imports the maths function pow"},
+    Broken{"faulty-record", "record", "0x200, not 0x04121994 2 0x300", 1, true},
+    Broken{"faulty-version", "version", "ShaderHandler version 2 returns 0", 1, true},
+    Broken{"faulty-lifecycle", "lifecycle", "does not return null when memory runs out", 1, true},
+    Broken{"faulty-copy", "copy", "misses a field", 1, true},
+    Broken{"faulty-describe", "describe", "describes itself as 'Corvalume:roughness:0,3", 1, true},
+    Broken{"faulty-export", "exports", "exports corvalume_trace besides _mod_descrip", 1, true},
+#if defined(__i386__)
+    Broken{"faulty-stack", "stack", crash_on_misaligned_stack, 1, true},
+#endif
+    Broken{"faulty-binary_order", "state-binary",
+           "saves [8f c2 f5 28 5c 8f e2 3f | 33 33 33 33 33 33 d3 3f]", 1, true},
+    Broken{"faulty-text_order", "state-text", "text item 1 is '0.58', expected 0.3", 1, true},
+    Broken{"faulty-shared_scratch", "threads", "where one thread alone gets", 1, true},
+    Broken{"faulty-panel_divides", "panel", "sheen 0.56999999999999995 afterwards", 1, true}};
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, CheckCatches, testing::ValuesIn(fixtures),
+                         [](const testing::TestParamInfo<Broken> &param) {
+                             std::string name = param.param.fixture;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 } // namespace
 } // namespace corvalume_test
