@@ -106,7 +106,8 @@ TEST_P(CheckCatches, TheFault) {
         const std::size_t end = r.out.find('\n', at);
         const std::string line = r.out.substr(at, end - at);
         const auto name_at = line.find_first_not_of(' ', line.find(' '));
-        not_passed += !line.empty() && !line.starts_with("PASS") && !line.starts_with("check:");
+        not_passed += !line.empty() && !line.starts_with("PASS") && !line.starts_with("check:") &&
+                      !line.starts_with(" ");
         if (!line.starts_with("PASS") && name_at != std::string::npos &&
             line.compare(name_at, std::strlen(b.check) + 1, std::string(b.check) + " ") == 0)
             verdict = line;
@@ -114,6 +115,11 @@ TEST_P(CheckCatches, TheFault) {
     }
     ASSERT_FALSE(verdict.empty()) << r.out;
     EXPECT_NE(verdict.find(b.evidence), std::string::npos) << verdict;
+    // The failure comes with the command that replays it alone.
+    EXPECT_NE(r.out.find(std::string("replay: corvalume-sandbox check '") + file + "' --only " +
+                         b.check + " --seed 1"),
+              std::string::npos)
+        << r.out;
     if (b.alone) {
         EXPECT_EQ(not_passed, 1) << "another check rejects it too:\n" << r.out;
     }

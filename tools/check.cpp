@@ -206,6 +206,11 @@ int check(const Args &args) {
         failed += !o.passed && o.status != "SKIP";
         if (!json)
             std::printf("%-7s %-13s %s\n", o.status.c_str(), o.name.c_str(), o.text.c_str());
+        // How to run this failure again, and nothing else.
+        if (!json && (o.status == "FAIL" || o.status == "CRASH" || o.status == "TIMEOUT"))
+            std::printf("        replay: corvalume-sandbox check '%s' --only %s --seed %llu\n",
+                        context.path.c_str(), o.name.c_str(),
+                        static_cast<unsigned long long>(context.seed));
         std::fflush(stdout);
         outcomes.push_back(std::move(o));
     }
