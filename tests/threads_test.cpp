@@ -2,10 +2,8 @@
 // each thread shades samples of its own, all start together behind a
 // barrier, round after round, and each gets what one thread alone gets.
 // The tsan build runs this under the thread sanitizer.
-#include <atomic>
-#include <thread>
-
 #include "fixture.h"
+#include "sandbox/rounds.h"
 #include "sandbox/sample.h"
 #include "scenes.h"
 
@@ -41,21 +39,10 @@ TEST_F(Threads, ShadeSideBySideAsAlone) {
         for (const Scene &s : scenes[t])
             alone[t].push_back(shade(s, one));
 
-    std::atomic<int> arrived{0};
-    std::vector<std::thread> running;
-    for (int t = 0; t < thread_count; ++t)
-        running.emplace_back([&, t] {
-            sandbox::Sample sample;
-            for (int round = 0; round < rounds; ++round) {
-                arrived.fetch_add(1);
-                while (arrived.load() < (round + 1) * thread_count)
-                    std::this_thread::yield();
-                for (int i = round * per_round; i < (round + 1) * per_round; ++i)
-                    together[t].push_back(shade(scenes[t][static_cast<std::size_t>(i)], sample));
-            }
-        });
-    for (std::thread &t : running)
-        t.join();
+    sandbox::in_rounds(thread_count, rounds, [&](int t, int round, sandbox::Sample &sample) {
+        for (int i = round * per_round; i < (round + 1) * per_round; ++i)
+            together[t].push_back(shade(scenes[t][static_cast<std::size_t>(i)], sample));
+    });
     for (int t = 0; t < thread_count; ++t)
         EXPECT_EQ(together[t], alone[t]) << "thread " << t;
 }

@@ -25,6 +25,7 @@
 #include "sandbox/host.h"
 #include "sandbox/locales.h"
 #include "sandbox/module.h"
+#include "sandbox/rounds.h"
 #include "sandbox/sample.h"
 #include "sandbox/skew.h"
 #include "sandbox/store.h"
@@ -535,21 +536,9 @@ Verdict threads(const Context &c) {
     }
 
     std::vector<std::vector<std::uint64_t>> together(thread_count);
-    std::atomic<int> arrived{0};
-    std::vector<std::thread> running;
-    for (int t = 0; t < thread_count; ++t)
-        running.emplace_back([&, t] {
-            sandbox::Sample sample;
-            for (int round = 0; round < rounds; ++round) {
-                // A barrier: every thread waits for all to reach this round.
-                arrived.fetch_add(1);
-                while (arrived.load() < (round + 1) * thread_count)
-                    std::this_thread::yield();
-                shade(t, round, together[t], sample);
-            }
-        });
-    for (std::thread &t : running)
-        t.join();
+    sandbox::in_rounds(thread_count, rounds, [&](int t, int round, sandbox::Sample &sample) {
+        shade(t, round, together[t], sample);
+    });
     for (int t = 0; t < thread_count; ++t)
         for (std::size_t i = 0; i < alone[t].size(); ++i)
             if (together[t][i] != alone[t][i]) {
