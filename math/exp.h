@@ -11,4 +11,13 @@ namespace corvalume::math {
 // rounding boundary: the caller must then compute more precisely.
 bool exp_rounded(Dd y, double error, double *out);
 
+// Where an estimate of y alone decides exp(y), with margin enough for any
+// estimate within 2^-16 of y: beyond exp_overflows the result is infinite
+// (the largest double's log is 709.78), below exp_underflows it is 0 (half
+// the least subnormal's log is -745.13), and within exp_rounds_to_one of 0
+// it is 1.
+constexpr double exp_overflows = 712;
+constexpr double exp_underflows = -748;
+constexpr double exp_rounds_to_one = 0x1p-60;
+
 } // namespace corvalume::math

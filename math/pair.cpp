@@ -25,6 +25,7 @@
 
 #include <emmintrin.h>
 
+#include "math/exp.h"
 #include "math/ieee.h"
 #include "math/tables.h"
 
@@ -153,9 +154,9 @@ unsigned quick_powers(const double hi[2], const double lo[2], double e, const do
 
     // Lanes whose y decides the result alone are done; the others must lie
     // in exp's normal range.
-    const int above = _mm_movemask_pd(_mm_cmpgt_pd(y.hi, splat(712)));
-    const int below = _mm_movemask_pd(_mm_cmplt_pd(y.hi, splat(-748)));
-    const int tiny = _mm_movemask_pd(_mm_cmplt_pd(abs(y.hi), splat(0x1p-60)));
+    const int above = _mm_movemask_pd(_mm_cmpgt_pd(y.hi, splat(exp_overflows)));
+    const int below = _mm_movemask_pd(_mm_cmplt_pd(y.hi, splat(exp_underflows)));
+    const int tiny = _mm_movemask_pd(_mm_cmplt_pd(abs(y.hi), splat(exp_rounds_to_one)));
     const int normal = _mm_movemask_pd(
         _mm_and_pd(_mm_cmplt_pd(y.hi, splat(709)), _mm_cmpgt_pd(y.hi, splat(-708))));
     unsigned done = 0;

@@ -48,11 +48,11 @@ bool special(double x, double e, double *out) {
 // exp(y) where y's estimate alone decides: far outside exp's range, or so
 // close to 0 that exp(y) rounds to 1.
 bool decided(double estimate, double *out) {
-    if (estimate > 712)
+    if (estimate > exp_overflows)
         *out = __builtin_inf();
-    else if (estimate < -748)
+    else if (estimate < exp_underflows)
         *out = 0;
-    else if (__builtin_fabs(estimate) < 0x1p-60)
+    else if (__builtin_fabs(estimate) < exp_rounds_to_one)
         *out = 1;
     else
         return false;
