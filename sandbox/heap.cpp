@@ -38,6 +38,8 @@ std::atomic<int> failures{0};
 
 // Counts one allocation; true when it is to fail.
 bool take() noexcept {
+    if (sandbox::heap::host_side)
+        return false;
     made.fetch_add(1, std::memory_order_relaxed);
     int left = failures.load(std::memory_order_relaxed);
     while (left > 0)

@@ -14,4 +14,14 @@ long allocations() noexcept;
 // Makes the next `count` allocations fail (return null).
 void fail_next(int count) noexcept;
 
+// While one lives on a thread, that thread's allocations, locks and sleeps
+// are the host's own work (its call log) and are not counted.
+inline thread_local int host_side = 0;
+struct HostSide {
+    HostSide() { ++host_side; }
+    ~HostSide() { --host_side; }
+    HostSide(const HostSide &) = delete;
+    HostSide &operator=(const HostSide &) = delete;
+};
+
 } // namespace sandbox::heap

@@ -2,12 +2,14 @@
 #include "sandbox/host.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
 
 #include "host/shader.h"
 #include "sandbox/sample.h"
+#include "sandbox/trace.h"
 
 namespace sandbox {
 namespace {
@@ -53,9 +55,19 @@ ItemInfoRecord item_record;
 PanelRecord panel_record;
 std::deque<ControlSlot> control_slots;
 
+// Text for the log: a quoted string or null.
+std::string quoted(const char *text) { return text ? "\"" + std::string(text) + "\"" : "null"; }
+
 } // namespace
 
 struct Host::Entries {
+    static std::string item(Host &host, ItemId item) {
+        if (!item)
+            return "null";
+        const int index = host.light_index(item);
+        return index < 0 ? "an unknown item" : "light " + std::to_string(index);
+    }
+
     static void *lookup(const char *name, int use) {
         Host &host = current();
         if (Sample::active())
@@ -66,9 +78,16 @@ struct Host::Entries {
         {
             std::lock_guard<std::mutex> lock(host.mutex_);
             host.lookups_.push_back(service);
-            if (host.withdrawn_.count(service))
+            if (host.withdrawn_.count(service)) {
+                trace::note_with([&] {
+                    return "lookup(" + quoted(name) + ", " + std::to_string(use) +
+                           ") -> null, withdrawn";
+                });
                 return nullptr;
+            }
         }
+        trace::note_with(
+            [&] { return "lookup(" + quoted(name) + ", " + std::to_string(use) + ")"; });
         if (service == SERVICE_MESSAGES)
             return &message_record;
         if (service == SERVICE_ITEM_INFO)
@@ -81,6 +100,8 @@ struct Host::Entries {
 
     static void error(const char *first, const char *second) {
         Host &host = current();
+        trace::note_with(
+            [&] { return "message error(" + quoted(first) + ", " + quoted(second) + ")"; });
         std::lock_guard<std::mutex> lock(host.mutex_);
         host.messages_.push_back({first ? first : "(null)", second ? second : "(null)"});
     }
@@ -92,20 +113,28 @@ struct Host::Entries {
                         (parent ? " and a parent" : ""));
         if (Sample *sample = Sample::active())
             ++sample->first_calls;
-        return host.lights.empty() ? nullptr : &host.lights.front();
+        ItemId found = host.lights.empty() ? nullptr : &host.lights.front();
+        trace::note_with([&] {
+            return "items first(" + std::to_string(kind) + ", " + item(host, parent) + ") -> " +
+                   item(host, found);
+        });
+        return found;
     }
 
-    static ItemId next(ItemId item) {
+    static ItemId next(ItemId item_) {
         Host &host = current();
         if (Sample *sample = Sample::active())
             ++sample->next_calls;
-        const int index = host.light_index(item);
+        const int index = host.light_index(item_);
         if (index < 0) {
             host.report("item next with an unknown item");
             return nullptr;
         }
         const std::size_t following = static_cast<std::size_t>(index) + 1;
-        return following < host.lights.size() ? &host.lights[following] : nullptr;
+        ItemId found = following < host.lights.size() ? &host.lights[following] : nullptr;
+        trace::note_with(
+            [&] { return "items next(" + item(host, item_) + ") -> " + item(host, found); });
+        return found;
     }
 
     static Panel create_panel(const char *title, PanelServices *services) {
@@ -113,6 +142,10 @@ struct Host::Entries {
         if (services != &panel_record.services)
             host.report("create_panel without the services record");
         host.panel_log_.titles.push_back(title ? title : "(null)");
+        trace::note_with([&] {
+            return "panel create(" + quoted(title) + ")" +
+                   (host.panel.fail_create ? " -> null" : "");
+        });
         if (host.panel.fail_create)
             return nullptr;
         ++host.panel_log_.created;
@@ -128,6 +161,7 @@ struct Host::Entries {
 
     static void destroy_panel(Panel panel) {
         Host &host = current();
+        trace::note_with([] { return std::string("panel destroy"); });
         if (is_panel(host, panel, "destroy_panel"))
             ++host.panel_log_.destroyed;
     }
@@ -137,6 +171,10 @@ struct Host::Entries {
         if (!is_panel(host, panel, "open"))
             return 0;
         host.panel_log_.open_flags.push_back(flags);
+        trace::note_with([&] {
+            return "panel open(" + std::to_string(flags) + ") -> " +
+                   (host.panel.accept ? "1, accepted" : "0, cancelled");
+        });
         return host.panel.accept ? 1 : 0;
     }
 
@@ -146,7 +184,12 @@ struct Host::Entries {
         if (!is_panel(host, panel, "add_control"))
             return nullptr;
         PanelLog &log = host.panel_log_;
-        if (++log.add_calls == host.panel.fail_control)
+        const bool fails = ++log.add_calls == host.panel.fail_control;
+        trace::note_with([&] {
+            return "panel add_control(" + quoted(type) + ", " + quoted(label) + ")" +
+                   (fails ? " -> null" : "");
+        });
+        if (fails)
             return nullptr;
         PanelControl &control = log.controls.emplace_back();
         control.type = type ? type : "(null)";
@@ -188,12 +231,25 @@ struct Host::Entries {
             value->value = typed->second;
         else if (!log->shown.empty())
             value->value = log->shown.back();
+        trace::note_with([&] {
+            char text[128];
+            std::snprintf(text, sizeof text, "control \"%s\" get -> %.17g", log->label.c_str(),
+                          value->value);
+            return std::string(text);
+        });
     }
 
     static void set(Control *control, int attribute, ControlValue *value) {
         Host &host = current();
-        if (PanelControl *log = checked(host, control, attribute, value, "set"))
+        if (PanelControl *log = checked(host, control, attribute, value, "set")) {
             log->shown.push_back(value->value);
+            trace::note_with([&] {
+                char text[128];
+                std::snprintf(text, sizeof text, "control \"%s\" set %.17g", log->label.c_str(),
+                              value->value);
+                return std::string(text);
+            });
+        }
     }
 };
 
@@ -236,7 +292,12 @@ void Host::withdraw(const std::string &service) {
 int Host::activate(const ServerRecord &server, int version, void *local) {
     panel_log_.stored_lookup = nullptr;
     panel_record.services.global_lookup = nullptr;
+    trace::note_with([&] {
+        return "activate " + quoted(server.class_name) + " " + quoted(server.server_name) +
+               " version " + std::to_string(version);
+    });
     const int result = server.activate(version, lookup(), local, nullptr);
+    trace::note_with([&] { return "activate returned " + std::to_string(result); });
     panel_log_.stored_lookup = panel_record.services.global_lookup;
     return result;
 }
@@ -257,6 +318,7 @@ std::vector<std::string> Host::unexpected() const {
 }
 
 void Host::report(const std::string &what) {
+    trace::note_with([&] { return "unexpected: " + what; });
     std::lock_guard<std::mutex> lock(mutex_);
     unexpected_.push_back(what);
 }

@@ -53,14 +53,37 @@ std::vector<void (*)(void *)> &load_hooks() {
 
 namespace {
 
-std::string last_error() {
+std::string system_message(DWORD code) {
     char text[512];
-    const DWORD code = GetLastError();
     DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                              code, 0, text, sizeof text, nullptr);
     while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' '))
         --n;
     return n ? std::string(text, n) : "error " + std::to_string(code);
+}
+
+// The libraries a file imports that the loader cannot find, as text, for
+// the loader's own message names none of them.
+std::string missing_libraries(const std::string &path, const std::string &where) {
+    std::string folder = where.substr(0, where.find_last_of("/\\") + 1);
+    std::string missing;
+    try {
+        for (const std::string &library : read_linkage(path).libraries) {
+            HMODULE found = GetModuleHandleA(library.c_str());
+            if (!found)
+                found =
+                    LoadLibraryExA((folder + library).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+            if (!found)
+                found = LoadLibraryExA(library.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+            if (!found)
+                missing += (missing.empty() ? "" : ", ") + library;
+            else if (!GetModuleHandleA(library.c_str()))
+                FreeLibrary(found);
+        }
+    } catch (const std::exception &) {
+        return "";
+    }
+    return missing.empty() ? "" : " (needs " + missing + ", which it cannot find)";
 }
 
 } // namespace
@@ -71,7 +94,11 @@ std::unique_ptr<Module> Module::open(const std::string &path, std::string *error
     const std::string where = path.find_first_of("/\\") == std::string::npos ? ".\\" + path : path;
     HMODULE handle = LoadLibraryExA(where.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!handle) {
-        *error = path + ": " + last_error() + other_kind(path);
+        // Taken first: building the message may change the thread's last error.
+        const DWORD code = GetLastError();
+        *error = path + ": " + system_message(code) +
+                 (code == ERROR_MOD_NOT_FOUND ? missing_libraries(path, where) : "") +
+                 other_kind(path);
         return nullptr;
     }
     for (auto hook : load_hooks())

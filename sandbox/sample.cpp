@@ -1,9 +1,11 @@
 // Shading records and the light function.
 #include "sandbox/sample.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "sandbox/host.h"
+#include "sandbox/trace.h"
 
 namespace sandbox {
 Sample::Sample() {
@@ -35,8 +37,22 @@ void Sample::reset_counts() {
 }
 
 void Sample::evaluate(const ShaderOperations &ops, Instance instance) {
-    Active active(*this);
-    ops.evaluate(instance, &record());
+    trace::note_with([&] {
+        char channel[64];
+        std::snprintf(channel, sizeof channel, "%.17g", record().output_channel);
+        return "evaluate: ray " + trace::vector(record().ray_vector) + ", normal " +
+               trace::vector(record().normal) + ", channel " + channel;
+    });
+    {
+        Active active(*this);
+        ops.evaluate(instance, &record());
+    }
+    trace::note_with([&] {
+        char text[80];
+        std::snprintf(text, sizeof text, "evaluate returned: channel %.17g",
+                      record().output_channel);
+        return std::string(text);
+    });
 }
 
 bool Sample::evaluate_checked(const ShaderOperations &ops, Instance instance) {
@@ -67,6 +83,10 @@ int light_function(ItemId light, const double *position, double *direction, doub
     const Light &l = host.lights[static_cast<std::size_t>(index)];
     std::memcpy(direction, l.direction, sizeof l.direction);
     std::memcpy(second, l.second, sizeof l.second);
+    trace::note_with([&] {
+        return "light_function(light " + std::to_string(index) + ") -> " +
+               std::to_string(l.result) + ", direction " + trace::vector(l.direction);
+    });
     return l.result;
 }
 

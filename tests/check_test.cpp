@@ -36,9 +36,27 @@ TEST(Check, RejectsBadArguments) {
     for (const std::string &args :
          {std::string(""), module + "--only nosuchcheck", module + "--seed abc",
           module + "--seed -1", module + "--seed 18446744073709551616", module + "--timeout 0",
-          module + "--timeout 2.5", module + "--only load --skip load", module + "--bogus"})
+          module + "--timeout 2.5", module + "--only load --skip load", module + "--bogus",
+          module + "--sample 20000", module + "--sample x"})
         EXPECT_EQ(sandbox_check(args).status, 2) << args;
     EXPECT_EQ(sandbox_check("/nonexistent/module.p").status, 3);
+}
+
+// A failing sample replays alone, and --verbose shows the calls between
+// host and module that led to it: here the light the module skipped.
+TEST(Check, ReplaysOneSampleWithTheHostCalls) {
+    const std::string file = CORVALUME_FIXTURES "/faulty-light_walk.p";
+    const Outcome r =
+        sandbox_check("'" + file + "' --only evaluate --seed 1 --sample 16 --verbose --json");
+    EXPECT_EQ(r.status, 1) << r.out;
+    for (const char *evidence :
+         {"\"sample\": 16", "\"sample 16: roughness 0.63002782299708637",
+          "\"light_function(light 1) -> 0, direction", "\"light_function(light 2) -> 1",
+          "\"evaluate returned: channel -0.14144968594077373\""})
+        EXPECT_NE(r.out.find(evidence), std::string::npos) << evidence << "\n" << r.out;
+    // The log belongs to that sample alone.
+    EXPECT_EQ(r.out.find("sample 15"), std::string::npos) << r.out;
+    EXPECT_EQ(sandbox_check("'" + file + "' --only evaluate --seed 1 --sample 15").status, 0);
 }
 
 #if !defined(_WIN32)
@@ -83,7 +101,7 @@ struct Broken {
     const char *check;    // the check that must catch it
     const char *evidence; // in that check's line
     int status = 1;       // 3: the file cannot be loaded at all
-    bool alone = false;   // every other check passes: the real servers with one fault
+    bool alone = false;   // no other check fails: the real servers with one fault
 };
 
 class CheckCatches : public testing::TestWithParam<Broken> {};
@@ -106,8 +124,8 @@ TEST_P(CheckCatches, TheFault) {
         const std::size_t end = r.out.find('\n', at);
         const std::string line = r.out.substr(at, end - at);
         const auto name_at = line.find_first_not_of(' ', line.find(' '));
-        not_passed += !line.empty() && !line.starts_with("PASS") && !line.starts_with("check:") &&
-                      !line.starts_with(" ");
+        not_passed +=
+            line.starts_with("FAIL") || line.starts_with("CRASH") || line.starts_with("TIMEOUT");
         if (!line.starts_with("PASS") && name_at != std::string::npos &&
             line.compare(name_at, std::strlen(b.check) + 1, std::string(b.check) + " ") == 0)
             verdict = line;
@@ -131,9 +149,28 @@ const Broken fixtures[] = {
     Broken{"broken-no_record", "load", "no exported symbol _mod_descrip", 3},
     Broken{"broken-no_terminator", "servers", "no terminating entry"},
     Broken{"broken-crashing_activation", "services", crash_evidence},
-    Broken{"broken-nan_evaluate", "evaluate", "became nan"},
+    Broken{"broken-nan_evaluate", "evaluate", "adds nan, expected -0.57999999999999996"},
     Broken{"broken-extra_symbol", "exports", "exports corvalume_debug"},
     Broken{"broken-library_pow", "exports", "imports the maths function pow"},
+#if defined(_WIN32)
+    Broken{"faulty-load", "load", "(needs libcorvalume_unshipped.dll, which it cannot find)", 3,
+           true},
+#else
+    Broken{"faulty-load", "load", "libcorvalume_unshipped.so: cannot open shared object file", 3,
+           true},
+#endif
+    Broken{"faulty-servers", "servers", "ShaderHandler is named \"CorvaLume\", expected", 1, true},
+    Broken{"faulty-services", "services",
+           "shows [\"Error\" / \"Unable to get Item Information\"], expected [\"Error\" / "
+           "\"Unable to get Item Infomation\"]",
+           1, true},
+    Broken{"faulty-evaluate", "evaluate",
+           "known sample 'head-on, light not contributing': adds -0.57999999999999996, expected 0",
+           1, true},
+    Broken{"faulty-light_walk", "evaluate",
+           "sample 16 (seed 1): channel -0.12994672264476681 became -0.14144968594077373, "
+           "expected -0.16358932157219713",
+           1, true},
     Broken{"faulty-record", "record", "0x200, not 0x04121994 2 0x300", 1, true},
     Broken{"faulty-version", "version", "ShaderHandler version 2 returns 0", 1, true},
     Broken{"faulty-lifecycle", "lifecycle", "does not return null when memory runs out", 1, true},

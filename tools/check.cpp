@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sandbox/process.h"
+#include "sandbox/trace.h"
 
 #include "tools/checks.h"
 #include "tools/cli.h"
@@ -16,8 +17,8 @@ namespace cli {
 namespace {
 
 constexpr const char *check_usage =
-    R"(usage: corvalume-sandbox check MODULE [--only NAME] [--skip NAME] [--seed N] [--json]
-                              [--timeout S] [--list]
+    R"(usage: corvalume-sandbox check MODULE [--only NAME] [--skip NAME] [--seed N]
+                              [--sample N] [--verbose] [--json] [--timeout S] [--list]
 
 Loads MODULE as the host does and validates it.  Each check runs in a fresh
 process of this tool; a crash or a hang fails that check alone.  Each check
@@ -28,6 +29,10 @@ the module does not load at all or the machine lacks what the check needs
   --only NAME   run this check (repeatable; the others are left out)
   --skip NAME   leave this check out (repeatable)
   --seed N      seed of the randomised checks, 0 to 18446744073709551615 (default 1)
+  --sample N    run only sample N of the evaluate check's random samples,
+                0 to 19999, as a failure names it
+  --verbose     under each check that does not pass, the sandbox's log of
+                the calls between host and module up to the failure
   --json        one JSON object on standard output instead of lines
   --timeout S   seconds each check may take, 1 to 3600 (default 60)
   --list        print the checks' names
@@ -41,6 +46,8 @@ struct Outcome {
     bool passed;
     std::string status; // PASS, FAIL, CRASH, TIMEOUT or SKIP
     std::string text;
+    std::int64_t sample = -1;       // the failing sample, where the check numbers them
+    std::vector<std::string> log{}; // host calls, with --verbose
 };
 
 std::string json_string(const std::string &s) {
@@ -61,25 +68,9 @@ std::string json_string(const std::string &s) {
     return out + "\"";
 }
 
-// Runs one check in a fresh process of this program ("check-one"), so that
-// a crash or a hang in the module ends that process alone; the verdict
-// comes back as its last line, "P text" or "F text".
-Outcome run_isolated(const checks::Check &check, const checks::Context &context, int timeout) {
-    const sandbox::Run run =
-        sandbox::run_program({sandbox::own_path(), "check-one", check.name, context.path, "--seed",
-                              std::to_string(context.seed)},
-                             timeout, {"ASAN_OPTIONS=handle_segv=0:handle_sigill=0"});
-    std::string verdict;
-    for (std::size_t at = 0; at < run.output.size();) {
-        std::size_t end = run.output.find('\n', at);
-        if (end == std::string::npos)
-            end = run.output.size();
-        const std::string line = run.output.substr(at, end - at);
-        if (line.size() >= 2 && (line[0] == 'P' || line[0] == 'F' || line[0] == 'S') &&
-            line[1] == ' ')
-            verdict = line;
-        at = end + 1;
-    }
+// The outcome of a child's run: its verdict, or how it ended without one.
+Outcome outcome(const checks::Check &check, const sandbox::Run &run, const std::string &verdict,
+                int timeout) {
     // A sanitizer that reports after the check still fails it.
     if (run.ending == sandbox::Run::exited && run.code != 0 && verdict.starts_with("P"))
         return {check.name, false, "FAIL",
@@ -97,6 +88,48 @@ Outcome run_isolated(const checks::Check &check, const checks::Context &context,
             run.describe(timeout)};
 }
 
+// Runs one check in a fresh process of this program ("check-one"), so that
+// a crash or a hang in the module ends that process alone.  The child's
+// lines: "L call" for the call log, "N sample" for the failing sample, and
+// last the verdict, "P text", "F text" or "S text".
+Outcome run_isolated(const checks::Check &check, const checks::Context &context, int timeout,
+                     bool verbose) {
+    std::vector<std::string> arguments = {
+        sandbox::own_path(), "check-one", check.name,
+        context.path,        "--seed",    std::to_string(context.seed)};
+    if (context.sample >= 0) {
+        arguments.push_back("--sample");
+        arguments.push_back(std::to_string(context.sample));
+    }
+    if (verbose)
+        arguments.push_back("--verbose");
+    const sandbox::Run run =
+        sandbox::run_program(arguments, timeout, {"ASAN_OPTIONS=handle_segv=0:handle_sigill=0"});
+    std::string verdict;
+    std::int64_t sample = -1;
+    std::vector<std::string> log;
+    for (std::size_t at = 0; at < run.output.size();) {
+        std::size_t end = run.output.find('\n', at);
+        if (end == std::string::npos)
+            end = run.output.size();
+        std::string line = run.output.substr(at, end - at);
+        if (line.ends_with('\r')) // written in text mode on Windows
+            line.pop_back();
+        if (line.size() >= 2 && (line[0] == 'P' || line[0] == 'F' || line[0] == 'S') &&
+            line[1] == ' ')
+            verdict = line;
+        else if (line.starts_with("L "))
+            log.push_back(line.substr(2));
+        else if (line.starts_with("N "))
+            sample = std::strtoll(line.c_str() + 2, nullptr, 10);
+        at = end + 1;
+    }
+    Outcome o = outcome(check, run, verdict, timeout);
+    o.sample = sample;
+    o.log = std::move(log);
+    return o;
+}
+
 } // namespace
 
 int check(const Args &args) {
@@ -104,6 +137,7 @@ int check(const Args &args) {
     std::vector<std::string> only;
     std::vector<std::string> skip;
     bool json = false;
+    bool verbose = false;
     int timeout = 60;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string value;
@@ -116,6 +150,18 @@ int check(const Args &args) {
             return exit_ok;
         } else if (args[i] == "--json") {
             json = true;
+        } else if (args[i] == "--verbose") {
+            verbose = true;
+        } else if (option(args, i, "--sample", &value)) {
+            std::uint64_t n;
+            if (!whole_number(value, 0, checks::evaluate_samples - 1, &n)) {
+                std::fprintf(stderr,
+                             "corvalume-sandbox: check: --sample wants a whole number from 0 to "
+                             "%d, not '%s'\n",
+                             checks::evaluate_samples - 1, value.c_str());
+                return exit_usage;
+            }
+            context.sample = static_cast<std::int64_t>(n);
         } else if (option(args, i, "--only", &value)) {
             only.push_back(value);
         } else if (option(args, i, "--skip", &value)) {
@@ -188,7 +234,7 @@ int check(const Args &args) {
     // Loading comes first: if the module does not load, nothing else can be
     // checked, and each other check is skipped.
     const checks::Check &load_check = checks::all().front();
-    const Outcome load = run_isolated(load_check, context, timeout);
+    const Outcome load = run_isolated(load_check, context, timeout, verbose);
     const bool unloadable = !load.passed;
 
     // A load failure is reported, selected or not: it explains the skips.
@@ -200,17 +246,26 @@ int check(const Args &args) {
     for (const checks::Check *c : selected) {
         Outcome o = c == &load_check ? load
                     : unloadable     ? Outcome{c->name, false, "SKIP", "the module does not load"}
-                                     : run_isolated(*c, context, timeout);
+                                     : run_isolated(*c, context, timeout, verbose);
         passed += o.passed;
         skipped += o.status == "SKIP";
         failed += !o.passed && o.status != "SKIP";
         if (!json)
             std::printf("%-7s %-13s %s\n", o.status.c_str(), o.name.c_str(), o.text.c_str());
         // How to run this failure again, and nothing else.
-        if (!json && (o.status == "FAIL" || o.status == "CRASH" || o.status == "TIMEOUT"))
-            std::printf("        replay: corvalume-sandbox check '%s' --only %s --seed %llu\n",
+        if (!json && (o.status == "FAIL" || o.status == "CRASH" || o.status == "TIMEOUT")) {
+            std::printf("        replay: corvalume-sandbox check '%s' --only %s --seed %llu",
                         context.path.c_str(), o.name.c_str(),
                         static_cast<unsigned long long>(context.seed));
+            if (o.sample >= 0)
+                std::printf(" --sample %lld", static_cast<long long>(o.sample));
+            std::printf("%s\n", verbose ? " --verbose" : "");
+        }
+        if (!json && !o.passed && !o.log.empty()) {
+            std::printf("        host calls, the latest last:\n");
+            for (const std::string &line : o.log)
+                std::printf("          %s\n", line.c_str());
+        }
         std::fflush(stdout);
         outcomes.push_back(std::move(o));
     }
@@ -220,11 +275,21 @@ int check(const Args &args) {
                     "\"skipped\": %d, \"checks\": [",
                     json_string(context.path).c_str(),
                     static_cast<unsigned long long>(context.seed), passed, failed, skipped);
-        for (std::size_t i = 0; i < outcomes.size(); ++i)
-            std::printf("%s\n  {\"name\": %s, \"passed\": %s, \"status\": \"%s\", \"text\": %s}",
-                        i ? "," : "", json_string(outcomes[i].name).c_str(),
-                        outcomes[i].passed ? "true" : "false", outcomes[i].status.c_str(),
-                        json_string(outcomes[i].text).c_str());
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            const Outcome &o = outcomes[i];
+            std::printf("%s\n  {\"name\": %s, \"passed\": %s, \"status\": \"%s\", \"text\": %s",
+                        i ? "," : "", json_string(o.name).c_str(), o.passed ? "true" : "false",
+                        o.status.c_str(), json_string(o.text).c_str());
+            if (o.sample >= 0)
+                std::printf(", \"sample\": %lld", static_cast<long long>(o.sample));
+            if (!o.passed && !o.log.empty()) {
+                std::printf(", \"log\": [");
+                for (std::size_t n = 0; n < o.log.size(); ++n)
+                    std::printf("%s%s", n ? ", " : "", json_string(o.log[n]).c_str());
+                std::printf("]");
+            }
+            std::printf("}");
+        }
         std::printf("]}\n");
     } else if (skipped) {
         std::printf("check: %d passed, %d failed, %d skipped\n", passed, failed, skipped);
@@ -237,10 +302,19 @@ int check(const Args &args) {
 }
 
 int check_one(const Args &args) {
-    if (args.size() != 4 || args[2] != "--seed")
+    if (args.size() < 4 || args[2] != "--seed")
         return exit_usage;
-
-    const checks::Context context{args[1], std::strtoull(args[3].c_str(), nullptr, 10)};
+    checks::Context context{args[1], std::strtoull(args[3].c_str(), nullptr, 10)};
+    bool verbose = false;
+    for (std::size_t i = 4; i < args.size(); ++i) {
+        if (args[i] == "--verbose")
+            verbose = true;
+        else if (args[i] == "--sample" && i + 1 < args.size())
+            context.sample = std::strtoll(args[++i].c_str(), nullptr, 10);
+        else
+            return exit_usage;
+    }
+    sandbox::trace::enable(verbose);
     for (const checks::Check &c : checks::all()) {
         if (args[0] != c.name)
             continue;
@@ -250,6 +324,15 @@ int check_one(const Args &args) {
         } catch (const std::exception &e) {
             v = {false, e.what()};
         }
+        if (!v.passed)
+            for (std::string line : sandbox::trace::lines()) {
+                // One line each, whatever texts the module handed over.
+                for (char &ch : line)
+                    ch = ch == '\n' || ch == '\r' ? ' ' : ch;
+                std::printf("\nL %s", line.c_str());
+            }
+        if (v.sample >= 0)
+            std::printf("\nN %lld", static_cast<long long>(v.sample));
         std::printf("\n%c %s\n", v.passed ? 'P' : v.skipped ? 'S' : 'F', v.text.c_str());
         std::fflush(stdout);
         return exit_ok;

@@ -23,12 +23,14 @@
 #include "sandbox/bits.h"
 #include "sandbox/heap.h"
 #include "sandbox/host.h"
+#include "sandbox/literal.h"
 #include "sandbox/locales.h"
 #include "sandbox/module.h"
 #include "sandbox/rounds.h"
 #include "sandbox/sample.h"
 #include "sandbox/skew.h"
 #include "sandbox/store.h"
+#include "sandbox/trace.h"
 #include "shader/instance.h"
 #include "tools/watch.h"
 
@@ -77,6 +79,13 @@ const ServerRecord &need(const Module &m, const char *class_name) {
 ShaderInstance &params(Instance i) { return *static_cast<ShaderInstance *>(i); }
 
 using sandbox::bits;
+
+// A double as text, to the last bit.
+std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
 
 // A host with the shader handler activated on it.
 struct Shader {
@@ -137,13 +146,20 @@ Verdict servers(const Context &c) {
                     " entries");
     std::vector<std::string> found;
     for (const ServerRecord *s : m->servers()) {
-        if (!s->server_name || std::strcmp(s->server_name, "Corvalume") != 0 || !s->activate)
-            return fail(std::string(s->class_name) +
-                        " is not named Corvalume or has no activation");
+        if (!s->server_name || std::strcmp(s->server_name, "Corvalume") != 0)
+            return fail(std::string(s->class_name) + " is named " +
+                        (s->server_name ? "\"" + std::string(s->server_name) + "\"" : "null") +
+                        ", expected \"Corvalume\"");
+        if (!s->activate)
+            return fail(std::string(s->class_name) + " has no activation function");
         found.emplace_back(s->class_name);
     }
-    if (found != std::vector<std::string>{CLASS_SHADER_HANDLER, CLASS_SHADER_INTERFACE})
-        return fail("servers are not ShaderHandler and ShaderInterface");
+    if (found != std::vector<std::string>{CLASS_SHADER_HANDLER, CLASS_SHADER_INTERFACE}) {
+        std::string got;
+        for (const std::string &f : found)
+            got += (got.empty() ? "" : ", ") + f;
+        return fail("servers [" + got + "], expected [ShaderHandler, ShaderInterface]");
+    }
     return pass("ShaderHandler and ShaderInterface, both Corvalume, then the end");
 }
 
@@ -159,7 +175,8 @@ Verdict version(const Context &c) {
             const int result = host.activate(*s, v, local);
             const std::string where = std::string(s->class_name) + " version " + std::to_string(v);
             if (result != ACTIVATE_BAD_VERSION)
-                return fail(where + " returns " + std::to_string(result));
+                return fail(where + " returns " + std::to_string(result) + ", expected " +
+                            std::to_string(ACTIVATE_BAD_VERSION));
             if (std::memcmp(local, before, sizeof local) != 0)
                 return fail(where + " changed local");
             if (!host.lookups().empty() || !host.messages().empty())
@@ -167,6 +184,14 @@ Verdict version(const Context &c) {
         }
     }
     return pass("versions 0, 2 and 2^30 refused untouched on every server");
+}
+
+// Messages as text: [first / second, ...].
+std::string shown(const std::vector<sandbox::Message> &messages) {
+    std::string out;
+    for (const sandbox::Message &m : messages)
+        out += (out.empty() ? "" : ", ") + ("\"" + m.first + "\" / \"" + m.second + "\"");
+    return "[" + out + "]";
 }
 
 Verdict services(const Context &c) {
@@ -204,9 +229,11 @@ Verdict services(const Context &c) {
         const int result = host.activate(need(*m, k.server), 1, local);
         const std::string where = std::string(k.server) + " without " + k.withdrawn;
         if (result != k.result)
-            return fail(where + " returns " + std::to_string(result));
+            return fail(where + " returns " + std::to_string(result) + ", expected " +
+                        std::to_string(k.result));
         if (host.messages() != k.messages)
-            return fail(where + " shows the wrong message");
+            return fail(where + " shows " + shown(host.messages()) + ", expected " +
+                        shown(k.messages));
         if (!unexpected(host).empty())
             return fail(where + ": " + unexpected(host));
         ops.destroy(instance);
@@ -245,12 +272,21 @@ Verdict copy(const Context &c) {
         return fail("copy returned an error text");
     params(a).roughness = 0.9;
     std::strcpy(params(a).description, "changed");
-    const bool ok = params(b).roughness == 0.25 && params(b).sheen == 1 &&
-                    std::strcmp(params(b).description, "Corvalume:roughness:0.25 sheen: 1") == 0;
+    const ShaderInstance got = params(b);
     s.ops.destroy(a);
     s.ops.destroy(b);
-    return ok ? pass("the copy is complete and independent of its source")
-              : fail("the copy follows its source or misses a field");
+    const char *expected = "Corvalume:roughness:0.25 sheen: 1";
+    if (got.roughness != 0.25 || got.sheen != 1 ||
+        std::strncmp(got.description, expected, sizeof got.description) != 0) {
+        char text[400];
+        std::snprintf(text, sizeof text,
+                      "the copy follows its source or misses a field: roughness %.17g, sheen "
+                      "%.17g, description '%.*s'; expected 0.25, 1, '%s'",
+                      got.roughness, got.sheen, static_cast<int>(sizeof got.description),
+                      got.description, expected);
+        return fail(text);
+    }
+    return pass("the copy is complete and independent of its source");
 }
 
 Verdict describe(const Context &c) {
@@ -374,8 +410,11 @@ Verdict state(const Context &c, int mode) {
                 std::setlocale(LC_ALL, "C");
                 if (first.writes != second.writes || bits(params(b).roughness) != bits(v[0]) ||
                     bits(params(b).sheen) != bits(v[1]))
-                    return fail(std::string("value lost, saved in ") + writer + ", loaded in " +
-                                reader);
+                    return fail(
+                        "roughness " + number(v[0]) + " and sheen " + number(v[1]) + " saved in " +
+                        writer + " load in " + reader + " as " + number(params(b).roughness) +
+                        " and " + number(params(b).sheen) +
+                        (first.writes != second.writes ? ", and save again differently" : ""));
                 if (first.writes.size() != 2 || first.read_limits.size() != 2)
                     return fail("not two transfers each way");
             }
@@ -450,15 +489,123 @@ bool usable(const double *v) {
            (v[0] != 0 || v[1] != 0 || v[2] != 0);
 }
 
+// Samples whose result the formula fixes exactly: the defaults, a normal
+// along +z and one light, as a renderer's user would try them by hand.
+Verdict known_samples(Shader &s, Instance instance) {
+    struct Known {
+        const char *name;
+        double ray[3];
+        double normal[3];
+        double direction[3];
+        int result; // what the light function returns
+        double roughness;
+        double added; // to the channel
+    };
+    const Known known[] = {
+        {"head-on", {0, 0, -1}, {0, 0, 1}, {0, 0, 1}, 1, 0.3, -0.58},
+        {"head-on, normal facing away", {0, 0, -1}, {0, 0, -1}, {0, 0, 1}, 1, 0.3, -0.58},
+        {"head-on, light behind", {0, 0, -1}, {0, 0, 1}, {0, 0, -1}, 1, 0.3, 0.58},
+        {"head-on, long light direction", {0, 0, -1}, {0, 0, 1}, {0, 0, 2}, 1, 0.3, -0.58},
+        {"head-on, light not contributing", {0, 0, -1}, {0, 0, 1}, {0, 0, 1}, 0, 0.3, 0},
+        {"60 degrees, roughness 0", {0.8660254037844386, 0, -0.5}, {0, 0, 1}, {0, 0, 1}, 1, 0, 0},
+    };
+    for (const Known &k : known) {
+        s.host.lights.assign(1, {});
+        std::memcpy(s.host.lights[0].direction, k.direction, sizeof k.direction);
+        s.host.lights[0].result = k.result;
+        params(instance).roughness = k.roughness;
+        params(instance).sheen = 0.58;
+        sandbox::trace::clear();
+        sandbox::Sample sample;
+        std::memcpy(sample.record().ray_vector, k.ray, sizeof k.ray);
+        std::memcpy(sample.record().normal, k.normal, sizeof k.normal);
+        sample.record().output_channel = 0;
+        sample.evaluate(s.ops, instance);
+        const double got = sample.record().output_channel;
+        if (got != k.added)
+            return fail(std::string("known sample '") + k.name + "': adds " + number(got) +
+                        ", expected " + number(k.added));
+    }
+    return pass("");
+}
+
+// An everyday sample: unit normal, a ray and lights of any length,
+// parameters in their ranges, some lights not contributing.
+void fill_ordinary(std::mt19937_64 &random, Host &host, sandbox::Sample &sample,
+                   Instance instance) {
+    std::uniform_real_distribution<double> unit(-1, 1);
+    ShadingRecord &r = sample.record();
+    double length = 0;
+    while (!(length > 0.1)) {
+        for (double &d : r.normal)
+            d = unit(random);
+        length = std::sqrt(r.normal[0] * r.normal[0] + r.normal[1] * r.normal[1] +
+                           r.normal[2] * r.normal[2]);
+    }
+    for (double &d : r.normal)
+        d = d / length;
+    const double scale = std::ldexp(1.0, static_cast<int>(random() % 20) - 10);
+    for (double &d : r.ray_vector)
+        d = scale * unit(random);
+    host.lights.resize(static_cast<std::size_t>(random() % 6));
+    for (sandbox::Light &l : host.lights) {
+        for (double &d : l.direction)
+            d = unit(random) * 3;
+        l.result = random() % 5 ? 1 : 0;
+    }
+    params(instance).roughness = (unit(random) + 1) / 2;
+    params(instance).sheen = (unit(random) + 1) / 2;
+    r.output_channel = unit(random);
+    sample.reset_counts();
+}
+
+// How far the formula read literally, with the C library's functions, may
+// stray from the exact terms the module rounds once: each term at most 1
+// in absolute value, within far less than 1e-12 of it in the everyday
+// ranges, then scaled by |c k|.
+double allowance(const Host &host, sandbox::Sample &sample, double sheen) {
+    double sum = std::fabs(sample.record().output_channel);
+    for (const sandbox::Light &l : host.lights)
+        if (l.result)
+            sum += std::fabs(sheen);
+    return 1e-12 * sum;
+}
+
 Verdict evaluate(const Context &c) {
     Shader s(c);
     Instance instance = s.ops.create();
+    if (Verdict v = known_samples(s, instance); !v.passed)
+        return v;
+    const auto *items = static_cast<const ItemInfoService *>(s.host.lookup()(SERVICE_ITEM_INFO, 0));
     std::mt19937_64 random(c.seed);
-    constexpr int samples = 20000;
+    constexpr int samples = evaluate_samples;
+    int compared = 0;
     for (int n = 0; n < samples; ++n) {
+        // Half the samples everyday ones, compared with the formula; the
+        // others anything a host might hand over, which must stay finite.
         sandbox::Sample sample;
-        fill(random, s.host, sample, instance);
+        const bool ordinary = random() % 2 == 0;
+        if (ordinary)
+            fill_ordinary(random, s.host, sample, instance);
+        else
+            fill(random, s.host, sample, instance);
+        if (c.sample >= 0 && n != c.sample)
+            continue;
         const double start = sample.record().output_channel;
+        double expected = std::numeric_limits<double>::quiet_NaN();
+        if (ordinary) {
+            sandbox::Sample::Active active(sample);
+            expected = sandbox::literal_output(params(instance).roughness, params(instance).sheen,
+                                               sample.record(), *items);
+            sample.reset_counts();
+        }
+        sandbox::trace::clear();
+        sandbox::trace::note_with([&] {
+            return "sample " + std::to_string(n) + ": roughness " +
+                   number(params(instance).roughness) + ", sheen " +
+                   number(params(instance).sheen) + ", " + std::to_string(s.host.lights.size()) +
+                   " lights";
+        });
         const FloatControl control = FloatControl::now();
         const long allocations = sandbox::heap::allocations();
         const long locks = watch::locks();
@@ -466,33 +613,49 @@ Verdict evaluate(const Context &c) {
         const bool untouched = sample.evaluate_checked(s.ops, instance);
         const long allocated = sandbox::heap::allocations() - allocations;
         const bool quiet = watch::locks() == locks && watch::sleeps() == sleeps;
-        const std::string where =
-            "sample " + std::to_string(n) + " (seed " + std::to_string(c.seed) + ")";
-        if (std::isfinite(start) && !std::isfinite(sample.record().output_channel))
-            return fail(where + ": the output channel became " +
-                        std::to_string(sample.record().output_channel));
+        const double got = sample.record().output_channel;
+        auto failed = [&](const std::string &what) {
+            Verdict v = fail("sample " + std::to_string(n) + " (seed " + std::to_string(c.seed) +
+                             "): " + what);
+            v.sample = n;
+            return v;
+        };
+        if (std::isfinite(start) && !std::isfinite(got))
+            return failed("the output channel became " + number(got));
         if (!untouched)
-            return fail(where + ": wrote outside the output channel");
+            return failed("wrote outside the output channel");
         if (!(FloatControl::now() == control))
-            return fail(where + ": changed the floating-point control state");
+            return failed("changed the floating-point control state");
         if (allocated != 0)
-            return fail(where + ": allocated memory");
+            return failed("allocated memory");
         if (!quiet)
-            return fail(where + ": took a lock or slept");
+            return failed("took a lock or slept");
         // Every light is asked once; a record that cannot be shaded (no
         // direction to view from, no normal) may be left without asking.
         const bool shadeable = usable(sample.record().ray_vector) && usable(sample.record().normal);
         for (int calls : sample.light_calls)
             if (calls > 1 || (shadeable && calls != 1))
-                return fail(where + ": a light was asked " + std::to_string(calls) + " times");
+                return failed("a light was asked " + std::to_string(calls) + " times");
         if (sample.wrong_position)
-            return fail(where + ": the light function got another position");
+            return failed("the light function got another position");
         if (!unexpected(s.host).empty())
-            return fail(where + ": " + unexpected(s.host));
+            return failed(unexpected(s.host));
+        if (std::isfinite(expected)) {
+            ++compared;
+            if (!(std::fabs(got - expected) <= allowance(s.host, sample, params(instance).sheen)))
+                return failed("channel " + number(start) + " became " + number(got) +
+                              ", expected " + number(expected));
+        }
     }
     s.ops.destroy(instance);
-    return pass(std::to_string(samples) + " random samples (seed " + std::to_string(c.seed) +
-                "): finite, in place, no allocation, lock or sleep");
+    if (c.sample >= 0)
+        return pass("known samples exact; sample " + std::to_string(c.sample) + " (seed " +
+                    std::to_string(c.seed) + ") " + (compared ? "as the formula gives, " : "") +
+                    "finite, in place, no allocation, lock or sleep");
+    return pass("known samples exact; " + std::to_string(samples) + " random samples (seed " +
+                std::to_string(c.seed) + "): " + std::to_string(compared) +
+                " everyday ones as the formula gives; all finite, in place, no allocation, "
+                "lock or sleep");
 }
 
 // The host may shade different records on several threads at once: each
@@ -639,7 +802,8 @@ Verdict panel(const Context &c) {
             }
         }
         if (host.messages().size() != k.messages)
-            return fail(std::string(k.name) + ": wrong messages");
+            return fail(std::string(k.name) + ": shows " + shown(host.messages()) + ", expected " +
+                        std::to_string(k.messages) + " message" + (k.messages == 1 ? "" : "s"));
         if (log.created != log.destroyed)
             return fail(std::string(k.name) + ": the panel was not destroyed");
         if (!unexpected(host).empty())

@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "sandbox/heap.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 
@@ -20,6 +22,12 @@ namespace {
 
 std::atomic<long> lock_count{0};
 std::atomic<long> sleep_count{0};
+
+// Counts one call, unless the host's own work made it.
+void count(std::atomic<long> &counter) {
+    if (!sandbox::heap::host_side)
+        counter.fetch_add(1, std::memory_order_relaxed);
+}
 
 } // namespace
 
@@ -40,25 +48,25 @@ template <typename F> F real(const char *name) {
 }
 
 void WINAPI counted_enter(LPCRITICAL_SECTION section) {
-    lock_count.fetch_add(1, std::memory_order_relaxed);
+    count(lock_count);
     static const auto f = real<void(WINAPI *)(LPCRITICAL_SECTION)>("EnterCriticalSection");
     f(section);
 }
 
 DWORD WINAPI counted_wait(HANDLE handle, DWORD milliseconds) {
-    lock_count.fetch_add(1, std::memory_order_relaxed);
+    count(lock_count);
     static const auto f = real<DWORD(WINAPI *)(HANDLE, DWORD)>("WaitForSingleObject");
     return f(handle, milliseconds);
 }
 
 void WINAPI counted_sleep(DWORD milliseconds) {
-    sleep_count.fetch_add(1, std::memory_order_relaxed);
+    count(sleep_count);
     static const auto f = real<void(WINAPI *)(DWORD)>("Sleep");
     f(milliseconds);
 }
 
 DWORD WINAPI counted_sleep_ex(DWORD milliseconds, BOOL alertable) {
-    sleep_count.fetch_add(1, std::memory_order_relaxed);
+    count(sleep_count);
     static const auto f = real<DWORD(WINAPI *)(DWORD, BOOL)>("SleepEx");
     return f(milliseconds, alertable);
 }
@@ -91,32 +99,32 @@ template <typename F> F next(const char *name) {
 extern "C" {
 
 int pthread_mutex_lock(pthread_mutex_t *mutex) noexcept {
-    lock_count.fetch_add(1, std::memory_order_relaxed);
+    count(lock_count);
     static const auto real = next<int (*)(pthread_mutex_t *)>("pthread_mutex_lock");
     return real(mutex);
 }
 
 int nanosleep(const struct timespec *duration, struct timespec *rest) {
-    sleep_count.fetch_add(1, std::memory_order_relaxed);
+    count(sleep_count);
     static const auto real = next<int (*)(const timespec *, timespec *)>("nanosleep");
     return real(duration, rest);
 }
 
 int clock_nanosleep(clockid_t clock, int flags, const struct timespec *t, struct timespec *rest) {
-    sleep_count.fetch_add(1, std::memory_order_relaxed);
+    count(sleep_count);
     static const auto real =
         next<int (*)(clockid_t, int, const timespec *, timespec *)>("clock_nanosleep");
     return real(clock, flags, t, rest);
 }
 
 int usleep(useconds_t micros) {
-    sleep_count.fetch_add(1, std::memory_order_relaxed);
+    count(sleep_count);
     static const auto real = next<int (*)(useconds_t)>("usleep");
     return real(micros);
 }
 
 unsigned sleep(unsigned seconds) {
-    sleep_count.fetch_add(1, std::memory_order_relaxed);
+    count(sleep_count);
     static const auto real = next<unsigned (*)(unsigned)>("sleep");
     return real(seconds);
 }

@@ -1,0 +1,48 @@
+// The call log: a bounded queue behind a lock, since the module may call
+// the host from several threads at once.
+#include "sandbox/trace.h"
+
+#include <atomic>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+
+namespace sandbox::trace {
+namespace {
+
+std::atomic<bool> on{false};
+std::mutex mutex;
+std::deque<std::string> log;
+
+} // namespace
+
+void enable(bool value) { on.store(value); }
+
+bool enabled() { return on.load(std::memory_order_relaxed); }
+
+void note(const std::string &line) {
+    if (!enabled())
+        return;
+    std::lock_guard<std::mutex> lock(mutex);
+    log.push_back(line);
+    if (log.size() > kept)
+        log.pop_front();
+}
+
+void clear() {
+    std::lock_guard<std::mutex> lock(mutex);
+    log.clear();
+}
+
+std::vector<std::string> lines() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return {log.begin(), log.end()};
+}
+
+std::string vector(const double *v) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%.17g, %.17g, %.17g)", v[0], v[1], v[2]);
+    return text;
+}
+
+} // namespace sandbox::trace
