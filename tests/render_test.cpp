@@ -47,6 +47,25 @@ TEST_F(Render, WritesAPngOfTheRequestedSize) {
     }
 }
 
+// A fixed scale that the term exceeds everywhere: the image says so, and
+// its labels (1e-05) are drawn with glyphs the font has.
+TEST_F(Render, NotesWhatItsColoursClip) {
+    const Outcome fixed =
+        sandbox_tool("render '" CORVALUME_MODULE "' --size 16 --scale 1e-5 -o '" + file + "'");
+    EXPECT_EQ(fixed.status, 0) << fixed.out;
+    EXPECT_NE(fixed.out.find("note: 100% of sphere pixels lie beyond the colour scale"),
+              std::string::npos)
+        << fixed.out;
+    const Outcome bright = sandbox_tool(
+        "render '" CORVALUME_MODULE "' --size 16 --composite --sheen 1000 -o '" + file + "'");
+    EXPECT_EQ(bright.status, 0) << bright.out;
+    EXPECT_NE(bright.out.find("of sphere pixels clipped to black or white"), std::string::npos)
+        << bright.out;
+    const Outcome plain = sandbox_tool("render '" CORVALUME_MODULE "' --size 16 -o '" + file + "'");
+    EXPECT_EQ(plain.status, 0) << plain.out;
+    EXPECT_EQ(plain.out.find("note:"), std::string::npos) << plain.out;
+}
+
 TEST_F(Render, ReportsAFileItCannotWrite) {
     const Outcome r = sandbox_tool("render '" CORVALUME_MODULE "' --size 16 -o /nonexistent/x.png");
     EXPECT_EQ(r.status, 4) << r.out;
@@ -66,6 +85,11 @@ TEST_F(Render, RejectsBadArguments) {
                                           "render " + module + "-o x.png --size 100.5",
                                           "render " + module + "-o x.png --sheet --sheen 50",
                                           "render " + module + "-o x.png --sheen lots",
+                                          "render " + module + "-o x.png --light 0,0,0",
+                                          "render " + module + "-o x.png --scale 0",
+                                          "render " + module + "-o x.png --scale -1",
+                                          "render " + module + "-o x.png --scale inf",
+                                          "render " + module + "-o x.png --composite --scale 1",
                                           "nosuchcommand"};
     for (const std::string &args : bad)
         EXPECT_EQ(sandbox_tool(args).status, 2) << args;

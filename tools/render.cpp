@@ -2,33 +2,34 @@
 // straight on under directional lights, sampled pixel by pixel through the
 // module's evaluate as the host would call it.
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
-
-#if defined(CORVALUME_PNG)
-#include <png.h>
-#endif
 
 #include "host/shader.h"
 #include "sandbox/host.h"
 #include "sandbox/sample.h"
 #include "shader/instance.h"
 #include "tools/cli.h"
-#include "tools/font.h"
+#include "tools/render/font.h"
+#include "tools/render/image.h"
+#include "tools/render/layout.h"
+#include "tools/render/png.h"
 
 namespace cli {
 namespace {
+
+using preview::Rgb;
 
 constexpr const char *render_usage = R"(usage: corvalume-sandbox render MODULE -o FILE.png [OPTIONS]
 
 Renders the shader's output channel on a sphere seen straight on, each pixel
 one call of the module's evaluate.  The term is signed: orange where it adds,
-blue where it takes away, grey at zero, with a colour bar for the scale.
+blue where it takes away, grey at zero, with a colour bar for the scale.  The
+image names what it shows, the parameters and the lights, and notes any
+pixels whose value lies beyond what its colours can show.
 
   -o FILE.png        where to write the image (required)
   --roughness P      roughness in percent, as the panel shows it, any finite
@@ -38,69 +39,21 @@ blue where it takes away, grey at zero, with a colour bar for the scale.
                      one key light at -1,1,2); +z points at the viewer
   --size N           the sphere's size in whole pixels, 16 to 8192 (default
                      512; 160 per sphere with --sheet)
+  --scale V          colours full at +-V, any number above 0, so that renders
+                     can be compared (default: the largest term drawn)
   --composite        add the term to plain diffuse shading instead, to see
-                     the material
+                     the material (not with --scale)
   --sheet            a grid of spheres: roughness 10 to 100 % across,
                      sheen 25 to 100 % down, each labelled (not with
                      --roughness or --sheen)
 )";
-
-struct Rgb {
-    std::uint8_t r, g, b;
-};
-
-const Rgb background{40, 40, 44};
-const Rgb neutral{236, 236, 236};
-const Rgb positive{230, 97, 1};
-const Rgb negative{33, 102, 172};
-const Rgb ink{230, 230, 230};
-
-Rgb mix(Rgb a, Rgb b, double t) {
-    auto channel = [t](std::uint8_t x, std::uint8_t y) {
-        return static_cast<std::uint8_t>(std::lround(x + (y - x) * std::clamp(t, 0.0, 1.0)));
-    };
-    return {channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b)};
-}
-
-// The diverging map: grey at zero, toward orange or blue at +-range.
-Rgb diverging(double v, double range) {
-    return v >= 0 ? mix(neutral, positive, v / range) : mix(neutral, negative, -v / range);
-}
-
-struct Image {
-    Image(int w, int h) : width(w), height(h), rgb(static_cast<std::size_t>(w * h), background) {}
-
-    void put(int x, int y, Rgb c) {
-        if (x >= 0 && y >= 0 && x < width && y < height)
-            rgb[static_cast<std::size_t>(y * width + x)] = c;
-    }
-
-    void text(int x, int y, const std::string &s, int scale, Rgb c) {
-        for (char ch : s) {
-            if (const std::uint8_t *g = font::glyph(ch))
-                for (int row = 0; row < font::height; ++row)
-                    for (int col = 0; col < font::width; ++col)
-                        if (g[row] >> (font::width - 1 - col) & 1)
-                            for (int dy = 0; dy < scale; ++dy)
-                                for (int dx = 0; dx < scale; ++dx)
-                                    put(x + col * scale + dx, y + row * scale + dy, c);
-            x += (font::width + 1) * scale;
-        }
-    }
-
-    static int text_width(const std::string &s, int scale) {
-        return static_cast<int>(s.size()) * (font::width + 1) * scale;
-    }
-
-    int width, height;
-    std::vector<Rgb> rgb;
-};
 
 struct Options {
     std::string module;
     std::string out;
     double roughness = 30;
     double sheen = 58;
+    double scale = 0; // 0: the largest term drawn
     int size = 0;
     bool composite = false;
     bool sheet = false;
@@ -116,7 +69,7 @@ bool parse_vector(const std::string &s, double *v) {
             return false;
         p = end + (i < 2);
     }
-    return *end == '\0';
+    return *end == '\0' && (v[0] != 0 || v[1] != 0 || v[2] != 0);
 }
 
 bool parse_number(const std::string &s, double *v) {
@@ -167,44 +120,54 @@ Sphere shade(const ShaderOperations &ops, Instance instance, const sandbox::Host
     return s;
 }
 
-void paint(Image &image, const Sphere &s, int x0, int y0, int size, double range, bool composite) {
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            const auto at = static_cast<std::size_t>(y * size + x);
+// The composite view's brightness before it is clamped to black and white.
+double composite_value(const Sphere &s, std::size_t at) {
+    return 0.05 + 0.55 * s.diffuse[at] + s.term[at];
+}
+
+// Paints one sphere; returns how many of its pixels the colours clip.
+long paint(preview::Image &image, const Sphere &s, const preview::Box &box, double range,
+           bool composite) {
+    long clipped = 0;
+    for (int y = 0; y < box.height; ++y) {
+        for (int x = 0; x < box.width; ++x) {
+            const auto at = static_cast<std::size_t>(y * box.width + x);
             if (std::isnan(s.term[at]))
                 continue;
             if (composite) {
-                const double v = std::clamp(0.05 + 0.55 * s.diffuse[at] + s.term[at], 0.0, 1.0);
-                const auto g = static_cast<std::uint8_t>(std::lround(255 * std::pow(v, 1 / 2.2)));
-                image.put(x0 + x, y0 + y, {g, g, g});
+                const double v = composite_value(s, at);
+                clipped += !(v >= 0 && v <= 1);
+                const double shown = std::clamp(v, 0.0, 1.0);
+                const auto g =
+                    static_cast<std::uint8_t>(std::lround(255 * std::pow(shown, 1 / 2.2)));
+                image.put(box.x + x, box.y + y, {g, g, g});
             } else {
-                image.put(x0 + x, y0 + y, diverging(s.term[at], range));
+                clipped += !(std::fabs(s.term[at]) <= range);
+                image.put(box.x + x, box.y + y, preview::diverging(s.term[at], range));
             }
         }
     }
+    return clipped;
 }
 
-std::string fixed(double v, int decimals) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%+.*f", decimals, v);
-    return text;
-}
-
-// A vertical bar from +range at the top to -range at the bottom.
-void colour_bar(Image &image, int x0, int y0, int height, double range) {
-    const int width = 20;
-    for (int y = 0; y < height; ++y) {
-        const double v = range * (1 - 2.0 * y / (height - 1));
-        for (int x = 0; x < width; ++x)
-            image.put(x0 + x, y0 + y, diverging(v, range));
+// From +range at the top to -range at the bottom.
+void paint_bar(preview::Image &image, const preview::Box &bar, double range) {
+    for (int y = 0; y < bar.height; ++y) {
+        const double v = range * (1 - 2.0 * y / (bar.height - 1));
+        for (int x = 0; x < bar.width; ++x)
+            image.put(bar.x + x, bar.y + y, preview::diverging(v, range));
     }
-    const int decimals = range >= 1 ? 2 : 3;
-    image.text(x0 + width + 6, y0, fixed(range, decimals), 2, ink);
-    image.text(x0 + width + 6, y0 + height / 2 - font::height, "0", 2, ink);
-    image.text(x0 + width + 6, y0 + height - 2 * font::height, fixed(-range, decimals), 2, ink);
 }
 
-double extent(const std::vector<Sphere> &spheres) {
+long sphere_pixels(const std::vector<Sphere> &spheres) {
+    long n = 0;
+    for (const Sphere &s : spheres)
+        for (double v : s.term)
+            n += !std::isnan(v);
+    return n;
+}
+
+double largest_term(const std::vector<Sphere> &spheres) {
     double m = 0;
     for (const Sphere &s : spheres)
         for (double v : s.term)
@@ -213,38 +176,27 @@ double extent(const std::vector<Sphere> &spheres) {
     return m > 0 ? m : 1;
 }
 
-bool write_png(const Image &image, const std::string &path) {
-#if defined(CORVALUME_PNG)
-    FILE *file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = png && info;
-    if (ok && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
-                     static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < image.height; ++y)
-            png_write_row(png, reinterpret_cast<png_const_bytep>(
-                                   &image.rgb[static_cast<std::size_t>(y * image.width)]));
-        png_write_end(png, nullptr);
-    } else {
-        ok = false;
-    }
-    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    return std::fclose(file) == 0 && ok;
-#else
-    (void)image;
-    (void)path;
-    std::fprintf(stderr, "corvalume-sandbox: this build writes no PNG files\n");
-    return false;
-#endif
+std::string number(const char *format, double v) {
+    char text[48];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
 }
 
-static_assert(sizeof(Rgb) == 3, "rows are written as packed RGB");
+std::string percent(double v) { return number("%g", v) + "%"; }
+
+// "light toward (-1, 1, 2)", or several, at most three of them by name.
+std::string lights_line(const std::vector<sandbox::Light> &lights) {
+    std::string out =
+        lights.size() == 1 ? "light toward " : std::to_string(lights.size()) + " lights toward ";
+    for (std::size_t i = 0; i < lights.size() && i < 3; ++i) {
+        const double *d = lights[i].direction;
+        out += (i ? ", (" : "(") + number("%g", d[0]) + ", " + number("%g", d[1]) + ", " +
+               number("%g", d[2]) + ")";
+    }
+    if (lights.size() > 3)
+        out += " and " + std::to_string(lights.size() - 3) + " more";
+    return out;
+}
 
 } // namespace
 
@@ -266,7 +218,9 @@ int render(const Args &args) {
         } else if (option(args, i, "--light", &value)) {
             sandbox::Light l;
             if (!parse_vector(value, l.direction)) {
-                std::fprintf(stderr, "corvalume-sandbox: --light wants X,Y,Z, not '%s'\n",
+                std::fprintf(stderr,
+                             "corvalume-sandbox: render: --light wants X,Y,Z, three finite "
+                             "numbers not all 0, not '%s'\n",
                              value.c_str());
                 return exit_usage;
             }
@@ -282,6 +236,14 @@ int render(const Args &args) {
                 return exit_usage;
             }
             o.size = static_cast<int>(size);
+        } else if (option(args, i, "--scale", &value)) {
+            if (!parse_number(value, &o.scale) || !(o.scale > 0)) {
+                std::fprintf(stderr,
+                             "corvalume-sandbox: render: --scale wants a finite number above 0, "
+                             "not '%s'\n",
+                             value.c_str());
+                return exit_usage;
+            }
         } else if (option(args, i, "--roughness", &value) || option(args, i, "--sheen", &value)) {
             const std::string name = args[i - 1];
             if (!parse_number(value, &number)) {
@@ -311,12 +273,18 @@ int render(const Args &args) {
                    stderr);
         return exit_usage;
     }
-#if !defined(CORVALUME_PNG)
-    std::fputs("corvalume-sandbox: render: this build cannot write PNG files; use the Linux "
-               "x86-64 build (build/native/tools/corvalume-sandbox)\n",
-               stderr);
-    return exit_usage;
-#endif
+    if (o.composite && o.scale > 0) {
+        std::fputs("corvalume-sandbox: render: --composite shows brightness from black to white "
+                   "and has no colour scale; leave out --scale\n",
+                   stderr);
+        return exit_usage;
+    }
+    if (!preview::can_write_png()) {
+        std::fputs("corvalume-sandbox: render: this build cannot write PNG files; use the Linux "
+                   "x86-64 build (build/native/tools/corvalume-sandbox)\n",
+                   stderr);
+        return exit_usage;
+    }
     if (o.lights.empty()) {
         sandbox::Light key;
         key.direction[0] = -1;
@@ -361,36 +329,66 @@ int render(const Args &args) {
     }
     ops.destroy(instance);
 
-    const int gap = o.sheet ? 16 : 24;
-    const int label = o.sheet ? 2 * font::height + 10 : 2 * font::height + 12;
-    const int bar = o.composite ? 0 : 120;
-    const int cols = static_cast<int>(columns.size());
-    const int lines = static_cast<int>(rows.size());
-    Image image(gap + cols * (o.size + gap) + bar, gap + lines * (o.size + label + gap));
-    const double range = extent(spheres);
-    for (int row = 0; row < lines; ++row) {
-        for (int col = 0; col < cols; ++col) {
-            const int x0 = gap + col * (o.size + gap);
-            const int y0 = gap + row * (o.size + label + gap);
-            paint(image, spheres[static_cast<std::size_t>(row * cols + col)], x0, y0, o.size, range,
-                  o.composite);
-            char text[64];
-            std::snprintf(text, sizeof text, "r=%g%% k=%g%%",
-                          columns[static_cast<std::size_t>(col)],
-                          rows[static_cast<std::size_t>(row)]);
-            image.text(x0 + (o.size - Image::text_width(text, 2)) / 2, y0 + o.size + 8, text, 2,
-                       ink);
-        }
-    }
+    const double range = o.scale > 0 ? o.scale : largest_term(spheres);
+    preview::Page page;
+    page.title.push_back(o.composite ? "diffuse shading plus the sheen term"
+                                     : "sheen term added to the output channel");
+    if (!o.sheet)
+        page.title.push_back("roughness " + percent(o.roughness) + ", sheen " + percent(o.sheen));
+    page.title.push_back(lights_line(o.lights));
     if (!o.composite)
-        colour_bar(image, image.width - bar + 16, gap, image.height - 2 * gap, range);
+        page.title.push_back("colours full at +-" + number("%.3g", range) +
+                             (o.scale > 0 ? ", fixed" : ", the largest term"));
+    page.size = o.size;
+    page.columns_count = static_cast<int>(columns.size());
+    page.rows_count = static_cast<int>(rows.size());
+    if (o.sheet) {
+        page.column_axis = "roughness";
+        page.row_axis = "sheen";
+        for (double r : columns)
+            page.columns.push_back(percent(r));
+        for (double k : rows)
+            page.rows.push_back(percent(k));
+    }
+    page.bar = !o.composite;
+    page.bar_labels = {number("%+.3g", range), "0", number("%+.3g", -range)};
 
-    errno = 0;
-    if (!write_png(image, o.out)) {
+    // Clipping is known only once painted; lay out with room for its note.
+    preview::Layout layout = preview::lay_out(page);
+    preview::Image image(layout.width, layout.height);
+    long clipped = 0;
+    for (std::size_t i = 0; i < spheres.size(); ++i)
+        clipped += paint(image, spheres[i], layout.spheres[i], range, o.composite);
+    if (clipped) {
+        const double share =
+            100.0 * static_cast<double>(clipped) / static_cast<double>(sphere_pixels(spheres));
+        page.notes.push_back(
+            number("%.3g", share) + "% of sphere pixels " +
+            (o.composite ? "clipped to black or white" : "lie beyond the colour scale"));
+        layout = preview::lay_out(page);
+        image = preview::Image(layout.width, layout.height);
+        for (std::size_t i = 0; i < spheres.size(); ++i)
+            paint(image, spheres[i], layout.spheres[i], range, o.composite);
+    }
+    if (page.bar)
+        paint_bar(image, layout.bar, range);
+    for (const preview::Placed &t : layout.texts) {
+        // Every text must be drawable; a missing glyph is this tool's fault.
+        if (const std::string lacking = font::missing(t.text); !lacking.empty()) {
+            std::fprintf(stderr, "corvalume-sandbox: render: the font has no glyph for '%s'\n",
+                         lacking.c_str());
+            return exit_failed;
+        }
+        image.text(t.x, t.y, t.text, t.scale, t.colour);
+    }
+
+    if (const std::string why = preview::write_png(image, o.out); !why.empty()) {
         std::fprintf(stderr, "corvalume-sandbox: cannot write %s: %s\n", o.out.c_str(),
-                     errno ? std::strerror(errno) : "the PNG library failed");
+                     why.c_str());
         return exit_io;
     }
+    for (const std::string &note : page.notes)
+        std::printf("note: %s\n", note.c_str());
     std::printf("%s\n", o.out.c_str());
     return exit_ok;
 }
