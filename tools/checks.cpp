@@ -133,8 +133,11 @@ Verdict record(const Context &c) {
     if (!r.startup || !r.shutdown || !r.servers)
         return fail("startup, shutdown or the server table is null");
     for (int i = 0; i < 3; ++i)
-        if (r.startup() != reinterpret_cast<void *>(4))
-            return fail("startup does not return 4");
+        if (void *got = r.startup(); got != reinterpret_cast<void *>(4)) {
+            std::snprintf(text, sizeof text, "startup returns %p, expected 4 (call %d)", got,
+                          i + 1);
+            return fail(text);
+        }
     r.shutdown();
     return pass("constants 0x04121994 2 0x300; startup returns 4");
 }
@@ -248,7 +251,8 @@ Verdict lifecycle(const Context &c) {
         if (!i)
             return fail("create returned null");
         if (params(i).roughness != 0.3 || params(i).sheen != 0.58)
-            return fail("a fresh instance does not hold 0.3 and 0.58");
+            return fail("a fresh instance holds roughness " + number(params(i).roughness) +
+                        " and sheen " + number(params(i).sheen) + ", expected 0.3 and 0.58");
         s.ops.destroy(i);
     }
     sandbox::heap::fail_next(1);
@@ -256,8 +260,8 @@ Verdict lifecycle(const Context &c) {
     sandbox::heap::fail_next(0);
     if (none)
         return fail("create does not return null when memory runs out");
-    if (s.ops.flags() != 8)
-        return fail("flags is not 8");
+    if (const int flags = s.ops.flags(); flags != 8)
+        return fail("flags returns " + std::to_string(flags) + ", expected 8");
     return pass("20000 instances created and destroyed; null when memory runs out");
 }
 
@@ -416,7 +420,9 @@ Verdict state(const Context &c, int mode) {
                         " and " + number(params(b).sheen) +
                         (first.writes != second.writes ? ", and save again differently" : ""));
                 if (first.writes.size() != 2 || first.read_limits.size() != 2)
-                    return fail("not two transfers each way");
+                    return fail(std::to_string(first.writes.size()) + " writes and " +
+                                std::to_string(first.read_limits.size()) +
+                                " reads, expected two transfers each way");
             }
         }
     }
