@@ -1,7 +1,9 @@
 // corvalume-sandbox check on the module file and on broken module files,
 // each of which the right check must catch.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -22,6 +24,29 @@ TEST(Check, PassesTheModule) {
 #endif
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
+}
+
+// A file given by its bare name is the one in the current folder, as the
+// user means it, not one the loader would look for on its search path.
+TEST(Check, TakesABareFileName) {
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::path(testing::TempDir()) /
+        ("corvalume-bare-" + std::to_string(testing::UnitTest::GetInstance()->random_seed()) + "-" +
+         std::to_string(std::rand()));
+    fs::create_directories(folder);
+    fs::copy_file(CORVALUME_MODULE, folder / "corvalume.p", fs::copy_options::overwrite_existing);
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const Outcome r = sandbox_check("corvalume.p --skip exports --skip threads");
+#else
+    const Outcome r = sandbox_check("corvalume.p --skip threads");
+#endif
+    fs::current_path(before);
+    fs::remove_all(folder);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("PASS    load"), std::string::npos) << r.out;
 }
 
 TEST(Check, JsonAndSeedReproduceOneCheck) {
