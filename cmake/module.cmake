@@ -11,7 +11,8 @@ add_library(corvalume_math STATIC
   math/big.cpp
   math/exp.cpp
   math/log.cpp
-  math/pair.cpp
+  math/pair_fma.cpp
+  math/pair_sse2.cpp
   math/pow.cpp
   math/rim.cpp
   math/tables.cpp

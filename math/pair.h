@@ -4,13 +4,22 @@
 
 namespace corvalume::math {
 
-// For each lane i, exp(e log x_i) with x_i = hi[i] + lo[i] normal and in
-// (0, 1), |lo| <= ulp(hi) / 2, and e finite and non-zero; `error[i]` is the
-// relative error of x_i's representation's log beyond the pass's own
-// (0 for an exact x).  Sets bit i of the result, and out[i], for each lane
-// whose rounded result the pass can vouch for; the others need a more
+// face = pow(u, e) in lane 0 when bit 0 of `wanted` is set, u in [0, 1];
+// rim = pow(sin(asin(s) + c), e) in lane 1 when bit 1 is set, s in [0, 1]
+// and u = sqrt(1 - s^2) near enough to serve as a guess; e finite and not
+// zero.  Sets bit i of the result, and out[i], for each lane whose
+// correctly rounded result the pass can vouch for; the others need a more
 // precise pass.  Lanes are independent: each gets what it would alone.
-unsigned quick_powers(const double hi[2], const double lo[2], double e, const double error[2],
-                      double out[2]);
+unsigned quick_pass(double u, double s, double e, unsigned wanted, double out[2]);
+
+// The pass as built for any SSE2 processor, and for one with fused
+// multiply-add; both give the same bits for every input.  quick_pass takes
+// the second where the processor and the system allow it.
+unsigned quick_pass_sse2(double u, double s, double e, unsigned wanted, double out[2]);
+unsigned quick_pass_fma(double u, double s, double e, unsigned wanted, double out[2]);
+bool fma_usable();
+
+// For tests: makes quick_pass use the fused build (where usable) or not.
+void choose_quick_pass(bool fused);
 
 } // namespace corvalume::math

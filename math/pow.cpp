@@ -3,7 +3,7 @@
 // value on either side of a rounding boundary.
 //
 // x^e = exp(e log x).  The quick pass takes both powers of a sample at
-// once (math/pair.cpp): log x and exp to 2^-64, the product with e exact
+// once (math/pair_kernel.h): log x and exp to 2^-64, the product with e exact
 // and rounded once in double-double; it leaves about one input in 100
 // open.  The precise pass: log x to 2^-86 (math/log.cpp), exp to 2^-83
 // (math/exp.cpp), and for the rim's base 1 - B to full relative precision
@@ -11,6 +11,8 @@
 // last pass works in 288-bit fixed point (math/accurate.cpp) and always
 // decides.
 #include "math/pow.h"
+
+#include <atomic>
 
 #include "math/accurate.h"
 #include "math/exp.h"
@@ -26,9 +28,6 @@ namespace {
 
 constexpr double log_error = 0x1p-86;
 constexpr double product_error = 0x1p-102;
-// The quick base's 2^-100 absolute error, and the low part's rounding in
-// the log's reduction, relative to B |log B| >= 2^-31.
-constexpr double quick_base_error = 0x1p-68;
 
 // The C special cases of pow(x, e) for x in [0, 1], or false.
 bool special(double x, double e, double *out) {
@@ -96,7 +95,19 @@ double rim_precise(double s, double e) {
     return power_accurate(big_shift_left(b, -k), k, log_m, e);
 }
 
+// The quick pass's build for this processor, chosen as the module loads.
+using QuickPass = unsigned (*)(double, double, double, unsigned, double *);
+std::atomic<QuickPass> quick{fma_usable() ? quick_pass_fma : quick_pass_sse2};
+
 } // namespace
+
+unsigned quick_pass(double u, double s, double e, unsigned wanted, double out[2]) {
+    return quick.load(std::memory_order_relaxed)(u, s, e, wanted, out);
+}
+
+void choose_quick_pass(bool fused) {
+    quick.store(fused && fma_usable() ? quick_pass_fma : quick_pass_sse2);
+}
 
 void sheen_powers(double u, double s, bool rim_on, double e, double *face, double *rim) {
     *rim = 0;
@@ -105,35 +116,16 @@ void sheen_powers(double u, double s, bool rim_on, double e, double *face, doubl
     if (face_done && rim_done)
         return;
 
-    // The quick pass, on lanes with an ordinary base: a subnormal u, or a
-    // rim base within 2^-30 of 1, goes straight to the precise pass.
-    double hi[2] = {0.75, 0.75};
-    double lo[2] = {0, 0};
-    const double error[2] = {0, quick_base_error};
-    unsigned wanted = 0;
-    if (!face_done && u >= 0x1p-1022) {
-        hi[0] = u;
-        wanted |= 1;
+    double out[2];
+    const unsigned wanted = (face_done ? 0u : 1u) | (rim_done ? 0u : 2u);
+    const unsigned done = quick.load(std::memory_order_relaxed)(u, s, e, wanted, out);
+    if (done & 1) {
+        *face = out[0];
+        face_done = true;
     }
-    if (!rim_done) {
-        const Dd base = rim_base_quick(s, u);
-        if (base.hi < 1 - 0x1p-30) {
-            hi[1] = base.hi;
-            lo[1] = base.lo;
-            wanted |= 2;
-        }
-    }
-    if (wanted) {
-        double out[2];
-        const unsigned done = quick_powers(hi, lo, e, error, out) & wanted;
-        if (done & 1) {
-            *face = out[0];
-            face_done = true;
-        }
-        if (done & 2) {
-            *rim = out[1];
-            rim_done = true;
-        }
+    if (done & 2) {
+        *rim = out[1];
+        rim_done = true;
     }
     if (!face_done)
         *face = face_precise(u, e);

@@ -33,33 +33,6 @@ Dd rim_gap(double s) {
     return {gap.hi * 0.5, gap.lo * 0.5};
 }
 
-Dd rim_base_quick(double s, double guess) {
-    const Dd square = two_prod(s, s);
-    const Dd one = two_sum(1, -square.hi);
-    const Dd a{one.hi, one.lo - square.lo}; // 1 - s^2
-    // t = sqrt(a): one Newton step from the guess, t = g + (a - g^2)/(2g),
-    // off by c^2 / 2t for the step c; where the step is that small and
-    // t >= 1/4, within 2^-101.  Otherwise a double-double square root.
-    Dd t{0, 0};
-    bool stepped = false;
-    if (guess >= 0.25) {
-        const Dd g2 = two_prod(guess, guess);
-        const double step = ((a.hi - g2.hi) + (a.lo - g2.lo)) * (0.5 / guess);
-        if (__builtin_fabs(step) <= 0x1p-51) {
-            t = {guess, step};
-            stepped = true;
-        }
-    }
-    if (!stepped && a.hi > 0)
-        t = sqrt(fast_two_sum(a.hi, a.lo));
-    const Dd p = two_prod(s, phase_cos[0]);
-    const Dd q = two_prod(t.hi, phase_sin[0]);
-    const Dd sum = two_sum(p.hi, q.hi);
-    return fast_two_sum(
-        sum.hi,
-        sum.lo + (p.lo + q.lo + (s * phase_cos[1] + (t.lo * phase_sin[0] + t.hi * phase_sin[1]))));
-}
-
 Big rim_base(double s) {
     const Big sb = big_from(s);
     Big one{};

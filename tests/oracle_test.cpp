@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "fixture.h"
+#include "math/pair.h"
 #include "math/pow.h"
 #include "oracle/reference.h"
 #include "sandbox/sample.h"
@@ -64,7 +66,7 @@ struct Misrounded {
     }
 };
 
-TEST(Oracle, EdgesAreCorrectlyRounded) {
+void edges() {
     Misrounded m;
     const double exponents[] = {0,  -0.0, 1e-300, 1e-20,  0.5,  1.5,  2,    3,
                                 15, 50,   1e4,    1e6,    1e15, 1e30, 1e80, 1e300,
@@ -99,7 +101,7 @@ TEST(Oracle, EdgesAreCorrectlyRounded) {
     EXPECT_EQ(m.wrong, 0) << m.first << " (" << m.checked << " checked)";
 }
 
-TEST(Oracle, RandomInputsAreCorrectlyRounded) {
+void random_inputs() {
     Random random(7);
     Misrounded m;
     const long n = count(50000);
@@ -134,6 +136,69 @@ TEST(Oracle, RandomInputsAreCorrectlyRounded) {
         m.both(u, s, e);
     }
     EXPECT_EQ(m.wrong, 0) << m.first << " (" << m.checked << " checked)";
+}
+
+// The builds of the quick pass this processor can run: the one for any
+// SSE2 processor, and the fused multiply-add one where usable.  Each test
+// runs for each, through the powers' public functions.
+struct Kernel {
+    const char *name;
+    bool fused;
+};
+
+std::vector<Kernel> kernels() {
+    std::vector<Kernel> k = {{"the SSE2 quick pass", false}};
+    if (corvalume::math::fma_usable())
+        k.push_back({"the fused quick pass", true});
+    return k;
+}
+
+// Makes the powers use one kernel while it lives.
+struct Using {
+    explicit Using(const Kernel &k) { corvalume::math::choose_quick_pass(k.fused); }
+    ~Using() { corvalume::math::choose_quick_pass(true); }
+};
+
+TEST(Oracle, EdgesAreCorrectlyRounded) {
+    for (const Kernel &kernel : kernels()) {
+        SCOPED_TRACE(kernel.name);
+        const Using in_use(kernel);
+        edges();
+    }
+}
+
+TEST(Oracle, RandomInputsAreCorrectlyRounded) {
+    for (const Kernel &kernel : kernels()) {
+        SCOPED_TRACE(kernel.name);
+        const Using in_use(kernel);
+        random_inputs();
+    }
+}
+
+// The two builds of the quick pass agree on every lane they decide, and
+// decide the same lanes: their exact products are the same doubles.
+TEST(Oracle, QuickPassBuildsAgree) {
+    if (!corvalume::math::fma_usable())
+        GTEST_SKIP() << "this processor has no usable fused multiply-add";
+    Random random(11);
+    const long n = count(50000) * 20;
+    long differ = 0;
+    for (long i = 0; i < n; ++i) {
+        const double u = i % 4 ? random.unit() : from(random.next() % 0x3ff0000000000000u);
+        const double s = 0.3 + 0.7 * random.unit();
+        const double e =
+            i % 3 ? 50 * random.unit() : std::ldexp(random.unit(), random.below(120) - 60);
+        double plain[2] = {-1, -1}, fused[2] = {-1, -1};
+        const unsigned a = corvalume::math::quick_pass_sse2(u, s, e, 3, plain);
+        const unsigned b = corvalume::math::quick_pass_fma(u, s, e, 3, fused);
+        if (a != b || (a & 1 && bits(plain[0]) != bits(fused[0])) ||
+            (a & 2 && bits(plain[1]) != bits(fused[1]))) {
+            if (differ++ == 0)
+                ADD_FAILURE() << "u " << u << ", s " << s << ", e " << e << ": lanes " << a
+                              << " and " << b;
+        }
+    }
+    EXPECT_EQ(differ, 0) << n << " inputs";
 }
 
 // The formula's double steps with the exact powers, for a seeded scene.

@@ -1,7 +1,20 @@
-// The quick pass: log in double with a low-order part, the product with e
-// in double-double, exp in double with a low-order part, and a rounding
-// test; each lane is computed with the very operations a scalar version
-// would use, so a lane's result does not depend on its neighbour.
+// The quick pass's body, compiled twice: for any SSE2 processor, with exact
+// products by splitting (Dekker), and for one with fused multiply-add,
+// with exact products as p = a b and its error fma(a, b, -p).  An exact
+// product is the same pair of doubles either way, so both builds compute
+// the same bits at every step; the second only gets there sooner.
+// Everything here has internal linkage, and in the fused build every
+// function carries the fma target, so neither build's code can stand in
+// for the other's.
+//
+// The rim's base: B = s s0 + t t0 with t = sqrt(1 - s^2), which a Newton
+// step from the u that s came from gives to 2^-101 (math/rim.cpp has the
+// method).  Its error enters the power's log as 2^-68 relative (below).
+//
+// The pass: log in double with a low-order part, the product with e in
+// double-double, exp in double with a low-order part, and a rounding test;
+// each lane is computed with the very operations a scalar version would
+// use, so a lane's result does not depend on its neighbour.
 //
 // log (Tang's reduction, as in math/log.cpp, with r cut to 10 bits): m is
 // split into m' of 43 bits and the rest, so that z = m r - 1 = (m' r - 1) +
@@ -21,13 +34,17 @@
 // The product y = e log x is exact but for e times log's low part,
 // rounded: 2^-69 |y|.  These bounds come from counting roundings; the
 // tests hold the rounded results to MPFR's over a million random inputs.
-#include "math/pair.h"
-
 #include <emmintrin.h>
+#include <immintrin.h>
 
+#include "math/dd.h"
 #include "math/exp.h"
 #include "math/ieee.h"
 #include "math/tables.h"
+
+#if !defined(QUICK_TARGET)
+#error "define QUICK_TARGET (and QUICK_FUSED for the fused build) before including"
+#endif
 
 namespace corvalume::math {
 
@@ -40,29 +57,36 @@ struct Pair {
     V lo;
 };
 
-V splat(double x) { return _mm_set1_pd(x); }
-V lanes(double lane0, double lane1) { return _mm_set_pd(lane1, lane0); }
-double lane(V v, int i) { return i ? _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)) : _mm_cvtsd_f64(v); }
+QUICK_TARGET V splat(double x) { return _mm_set1_pd(x); }
+QUICK_TARGET V lanes(double lane0, double lane1) { return _mm_set_pd(lane1, lane0); }
+QUICK_TARGET double lane(V v, int i) {
+    return i ? _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)) : _mm_cvtsd_f64(v);
+}
 
-Pair two_sum(V a, V b) {
+QUICK_TARGET Pair two_sum(V a, V b) {
     const V s = _mm_add_pd(a, b);
     const V bb = _mm_sub_pd(s, a);
     return {s, _mm_add_pd(_mm_sub_pd(a, _mm_sub_pd(s, bb)), _mm_sub_pd(b, bb))};
 }
 
-Pair fast_two_sum(V a, V b) {
+QUICK_TARGET Pair fast_two_sum(V a, V b) {
     const V s = _mm_add_pd(a, b);
     return {s, _mm_sub_pd(b, _mm_sub_pd(s, a))};
 }
 
-void split(V a, V &high, V &low) {
+#if !defined(QUICK_FUSED)
+QUICK_TARGET void split(V a, V &high, V &low) {
     const V t = _mm_mul_pd(splat(134217729.0), a);
     high = _mm_sub_pd(t, _mm_sub_pd(t, a));
     low = _mm_sub_pd(a, high);
 }
+#endif
 
-Pair two_prod(V a, V b) {
+QUICK_TARGET Pair two_prod(V a, V b) {
     const V p = _mm_mul_pd(a, b);
+#if defined(QUICK_FUSED)
+    return {p, _mm_fmsub_pd(a, b, p)};
+#else
     V ah, al, bh, bl;
     split(a, ah, al);
     split(b, bh, bl);
@@ -71,29 +95,42 @@ Pair two_prod(V a, V b) {
                               _mm_mul_pd(al, bh)),
                    _mm_mul_pd(al, bl));
     return {p, e};
+#endif
 }
 
-V add(V a, V b) { return _mm_add_pd(a, b); }
-V sub(V a, V b) { return _mm_sub_pd(a, b); }
-V mul(V a, V b) { return _mm_mul_pd(a, b); }
+// a * b exactly, for the scalar steps.
+QUICK_TARGET Dd product(double a, double b) {
+#if defined(QUICK_FUSED)
+    const double p = a * b;
+    return {p, _mm_cvtsd_f64(_mm_fmsub_sd(_mm_set_sd(a), _mm_set_sd(b), _mm_set_sd(p)))};
+#else
+    return math::two_prod(a, b);
+#endif
+}
+
+QUICK_TARGET V add(V a, V b) { return _mm_add_pd(a, b); }
+QUICK_TARGET V sub(V a, V b) { return _mm_sub_pd(a, b); }
+QUICK_TARGET V mul(V a, V b) { return _mm_mul_pd(a, b); }
 
 constexpr double quick_log_error = 0x1p-67;
 constexpr double quick_exp_error = 0x1p-66;
 constexpr double product_error = 0x1p-69;
 
-V abs(V v) { return _mm_andnot_pd(splat(-0.0), v); }
+QUICK_TARGET V abs(V v) { return _mm_andnot_pd(splat(-0.0), v); }
 
 // The 32-bit integers in the low halves of the two 64-bit lanes.
-int low_int(__m128i v, int i) { return _mm_cvtsi128_si32(i ? _mm_srli_si128(v, 8) : v); }
+QUICK_TARGET int low_int(__m128i v, int i) {
+    return _mm_cvtsi128_si32(i ? _mm_srli_si128(v, 8) : v);
+}
 
 // 2^k for the integers k in the low halves of the lanes, -1022 <= k <= 1023.
-V pow2_lanes(__m128i k) {
+QUICK_TARGET V pow2_lanes(__m128i k) {
     return _mm_castsi128_pd(_mm_slli_epi64(_mm_add_epi32(k, _mm_set1_epi32(exponent_bias)), 52));
 }
 
 // log x for both lanes, x normal, as hi + lo with |lo| <= 2^-16 |hi|: not
 // normalised.
-Pair log_pair(V hi, V lo) {
+QUICK_TARGET Pair log_pair(V hi, V lo) {
     const __m128i bits = _mm_castpd_si128(hi);
     const __m128i fraction = _mm_and_si128(bits, _mm_set1_epi64x(0x000fffffffffffffLL));
     const V m = _mm_castsi128_pd(_mm_or_si128(fraction, _mm_set1_epi64x(0x3ff0000000000000LL)));
@@ -140,10 +177,42 @@ Pair log_pair(V hi, V lo) {
     return {b.hi, add(b.lo, add(a.lo, add(l_lo, rest)))};
 }
 
-} // namespace
+// sin(asin(s) + c) for s in [0, 1], absolute error below 2^-100, where
+// `guess` is close to sqrt(1 - s^2), as the u that s came from is.
+QUICK_TARGET Dd rim_base_quick(double s, double guess) {
+    const Dd square = product(s, s);
+    const Dd one = math::two_sum(1, -square.hi);
+    const Dd a{one.hi, one.lo - square.lo}; // 1 - s^2
+    // t = sqrt(a): one Newton step from the guess, t = g + (a - g^2)/(2g),
+    // off by c^2 / 2t for the step c; where the step is that small and
+    // t >= 1/4, within 2^-101.  Otherwise a double-double square root.
+    Dd t{0, 0};
+    bool stepped = false;
+    if (guess >= 0.25) {
+        const Dd g2 = product(guess, guess);
+        const double step = ((a.hi - g2.hi) + (a.lo - g2.lo)) * (0.5 / guess);
+        if (__builtin_fabs(step) <= 0x1p-51) {
+            t = {guess, step};
+            stepped = true;
+        }
+    }
+    if (!stepped && a.hi > 0)
+        t = math::sqrt(math::fast_two_sum(a.hi, a.lo));
+    const Dd p = product(s, phase_cos[0]);
+    const Dd q = product(t.hi, phase_sin[0]);
+    const Dd sum = math::two_sum(p.hi, q.hi);
+    return math::fast_two_sum(
+        sum.hi,
+        sum.lo + (p.lo + q.lo + (s * phase_cos[1] + (t.lo * phase_sin[0] + t.hi * phase_sin[1]))));
+}
 
-unsigned quick_powers(const double hi[2], const double lo[2], double e, const double error[2],
-                      double out[2]) {
+// For each lane i, exp(e log x_i) with x_i = hi[i] + lo[i] normal and in
+// (0, 1), |lo| <= ulp(hi) / 2, and e finite and non-zero; `error[i]` is the
+// relative error of x_i's representation's log beyond the pass's own (0
+// for an exact x).  Sets bit i of the result, and out[i], for each lane
+// whose rounded result the pass can vouch for.
+QUICK_TARGET unsigned powers(const double hi[2], const double lo[2], double e,
+                             const double error[2], double out[2]) {
     const Pair l = log_pair(lanes(hi[0], hi[1]), lanes(lo[0], lo[1]));
 
     // y = e log x = y.hi + y.lo, not normalised: e l.hi exactly, and e
@@ -220,5 +289,34 @@ unsigned quick_powers(const double hi[2], const double lo[2], double e, const do
         out[1] = lane(result, 1);
     return done | decided;
 }
+
+// The quick pass's error for the rim base: its 2^-100 absolute error, and
+// the low part's rounding in the log's reduction, relative to B |log B| >=
+// 2^-31.
+constexpr double quick_base_error = 0x1p-68;
+
+QUICK_TARGET unsigned kernel(double u, double s, double e, unsigned wanted, double out[2]) {
+    // Lanes with an ordinary base only: a subnormal u, or a rim base within
+    // 2^-30 of 1, is left to the precise pass.
+    double hi[2] = {0.75, 0.75};
+    double lo[2] = {0, 0};
+    const double error[2] = {0, quick_base_error};
+    unsigned ordinary = 0;
+    if (wanted & 1 && u >= 0x1p-1022) {
+        hi[0] = u;
+        ordinary |= 1;
+    }
+    if (wanted & 2) {
+        const Dd base = rim_base_quick(s, u);
+        if (base.hi < 1 - 0x1p-30) {
+            hi[1] = base.hi;
+            lo[1] = base.lo;
+            ordinary |= 2;
+        }
+    }
+    return ordinary ? powers(hi, lo, e, error, out) & ordinary : 0;
+}
+
+} // namespace
 
 } // namespace corvalume::math
