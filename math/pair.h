@@ -13,8 +13,9 @@ namespace corvalume::math {
 unsigned quick_pass(double u, double s, double e, unsigned wanted, double out[2]);
 
 // The pass as built for any SSE2 processor, and for one with fused
-// multiply-add; both give the same bits for every input.  quick_pass takes
-// the second where the processor and the system allow it.
+// multiply-add; every lane either decides is the correctly rounded power,
+// so they agree.  quick_pass takes the second where the processor and the
+// system allow it.
 unsigned quick_pass_sse2(double u, double s, double e, unsigned wanted, double out[2]);
 unsigned quick_pass_fma(double u, double s, double e, unsigned wanted, double out[2]);
 bool fma_usable();

@@ -1,11 +1,13 @@
 // The quick pass's body, compiled twice: for any SSE2 processor, with exact
 // products by splitting (Dekker), and for one with fused multiply-add,
-// with exact products as p = a b and its error fma(a, b, -p).  An exact
-// product is the same pair of doubles either way, so both builds compute
-// the same bits at every step; the second only gets there sooner.
-// Everything here has internal linkage, and in the fused build every
-// function carries the fma target, so neither build's code can stand in
-// for the other's.
+// with exact products as p = a b and its error fma(a, b, -p), and the
+// polynomials' steps a b + c rounded once instead of twice.  An exact
+// product is the same pair of doubles either way, and the bounds below
+// count two roundings per polynomial step, so they hold for both builds:
+// whatever lane either build decides is the correctly rounded power, and
+// the two agree.  Everything here has internal linkage, and in the fused
+// build every function carries the fma target, so neither build's code
+// can stand in for the other's.
 //
 // The rim's base: B = s s0 + t t0 with t = sqrt(1 - s^2), which a Newton
 // step from the u that s came from gives to 2^-101 (math/rim.cpp has the
@@ -112,6 +114,16 @@ QUICK_TARGET V add(V a, V b) { return _mm_add_pd(a, b); }
 QUICK_TARGET V sub(V a, V b) { return _mm_sub_pd(a, b); }
 QUICK_TARGET V mul(V a, V b) { return _mm_mul_pd(a, b); }
 
+// a b + c, for the polynomials: rounded once in the fused build, twice in
+// the other; the error bounds count two roundings.
+QUICK_TARGET V madd(V a, V b, V c) {
+#if defined(QUICK_FUSED)
+    return _mm_fmadd_pd(a, b, c);
+#else
+    return add(mul(a, b), c);
+#endif
+}
+
 constexpr double quick_log_error = 0x1p-67;
 constexpr double quick_exp_error = 0x1p-66;
 constexpr double product_error = 0x1p-69;
@@ -156,12 +168,11 @@ QUICK_TARGET Pair log_pair(V hi, V lo) {
     const V h = z.hi;
     const Pair square = two_prod(h, h);
     const V h2 = square.hi;
-    const V p0 = add(splat(1.0 / 3), mul(h, splat(-1.0 / 4)));
-    const V p1 = add(splat(1.0 / 5), mul(h, splat(-1.0 / 6)));
-    const V p2 = add(splat(1.0 / 7), mul(h, splat(-1.0 / 8)));
-    const V p3 = add(splat(1.0 / 9), mul(h, splat(-1.0 / 10)));
-    const V tail =
-        mul(mul(h, h2), add(add(p0, mul(h2, p1)), mul(mul(h2, h2), add(p2, mul(h2, p3)))));
+    const V p0 = madd(h, splat(-1.0 / 4), splat(1.0 / 3));
+    const V p1 = madd(h, splat(-1.0 / 6), splat(1.0 / 5));
+    const V p2 = madd(h, splat(-1.0 / 8), splat(1.0 / 7));
+    const V p3 = madd(h, splat(-1.0 / 10), splat(1.0 / 9));
+    const V tail = mul(mul(h, h2), madd(mul(h2, h2), madd(h2, p3, p2), madd(h2, p1, p0)));
     const Pair head = fast_two_sum(h, mul(splat(-0.5), h2));
     const V l_lo =
         add(head.lo, add(sub(z.lo, mul(h, z.lo)), sub(tail, mul(splat(0.5), square.lo))));
@@ -259,13 +270,13 @@ QUICK_TARGET unsigned powers(const double hi[2], const double lo[2], double e,
     const V t_lo = lanes(exp_table[j0][1], exp_table[j1][1]);
     const V h = r.hi;
     const V h2 = mul(h, h);
-    const V q0 = add(splat(0.5), mul(h, splat(1.0 / 6)));
-    const V q1 = add(splat(1.0 / 24), mul(h, splat(1.0 / 120)));
-    const V q2 = add(splat(1.0 / 720), mul(h, splat(1.0 / 5040)));
-    const V poly = mul(h2, add(q0, mul(h2, add(q1, mul(h2, q2)))));
+    const V q0 = madd(h, splat(1.0 / 6), splat(0.5));
+    const V q1 = madd(h, splat(1.0 / 120), splat(1.0 / 24));
+    const V q2 = madd(h, splat(1.0 / 5040), splat(1.0 / 720));
+    const V poly = mul(h2, madd(h2, madd(h2, q2, q1), q0));
     const Pair a = two_prod(t, h);
     const Pair s = fast_two_sum(t, a.hi);
-    const V lo_sum = add(add(s.lo, a.lo), add(mul(t, add(r.lo, add(mul(h, r.lo), poly))),
+    const V lo_sum = add(add(s.lo, a.lo), add(mul(t, add(r.lo, madd(h, r.lo, poly))),
                                               mul(t_lo, add(splat(1.0), h))));
     const Pair v = fast_two_sum(s.hi, lo_sum);
 

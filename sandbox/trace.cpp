@@ -10,15 +10,12 @@
 namespace sandbox::trace {
 namespace {
 
-std::atomic<bool> on{false};
 std::mutex mutex;
 std::deque<std::string> log;
 
 } // namespace
 
 void enable(bool value) { on.store(value); }
-
-bool enabled() { return on.load(std::memory_order_relaxed); }
 
 void note(const std::string &line) {
     if (!enabled())

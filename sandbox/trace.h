@@ -3,6 +3,7 @@
 // slow the checks many times over.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,10 @@
 namespace sandbox::trace {
 
 void enable(bool on);
-bool enabled();
+
+// Read on every host call, so kept cheap: one relaxed load, inline.
+inline std::atomic<bool> on{false};
+inline bool enabled() { return on.load(std::memory_order_relaxed); }
 
 // Appends one line; the log keeps the latest `kept` lines.
 void note(const std::string &line);
@@ -19,11 +23,14 @@ inline constexpr std::size_t kept = 200;
 
 // Notes the line `make` returns, made on the host's side: its allocations
 // and its lock are not counted against the module.
-template <typename F> void note_with(F make) {
-    if (!enabled())
-        return;
+template <typename F> [[gnu::noinline, gnu::cold]] void note_made(const F &make) {
     heap::HostSide side;
     note(make());
+}
+
+template <typename F> inline void note_with(const F &make) {
+    if (enabled()) [[unlikely]]
+        note_made(make);
 }
 
 void clear();

@@ -175,14 +175,15 @@ TEST(Oracle, RandomInputsAreCorrectlyRounded) {
     }
 }
 
-// The two builds of the quick pass agree on every lane they decide, and
-// decide the same lanes: their exact products are the same doubles.
+// The two builds of the quick pass agree on every lane both decide, and
+// leave about as many open: the fused one differs only in rounding its
+// polynomials' steps once.
 TEST(Oracle, QuickPassBuildsAgree) {
     if (!corvalume::math::fma_usable())
         GTEST_SKIP() << "this processor has no usable fused multiply-add";
     Random random(11);
     const long n = count(50000) * 20;
-    long differ = 0;
+    long differ = 0, open[2] = {0, 0};
     for (long i = 0; i < n; ++i) {
         const double u = i % 4 ? random.unit() : from(random.next() % 0x3ff0000000000000u);
         const double s = 0.3 + 0.7 * random.unit();
@@ -191,14 +192,15 @@ TEST(Oracle, QuickPassBuildsAgree) {
         double plain[2] = {-1, -1}, fused[2] = {-1, -1};
         const unsigned a = corvalume::math::quick_pass_sse2(u, s, e, 3, plain);
         const unsigned b = corvalume::math::quick_pass_fma(u, s, e, 3, fused);
-        if (a != b || (a & 1 && bits(plain[0]) != bits(fused[0])) ||
-            (a & 2 && bits(plain[1]) != bits(fused[1]))) {
-            if (differ++ == 0)
-                ADD_FAILURE() << "u " << u << ", s " << s << ", e " << e << ": lanes " << a
-                              << " and " << b;
-        }
+        open[0] += 2 - __builtin_popcount(a);
+        open[1] += 2 - __builtin_popcount(b);
+        for (int lane = 0; lane < 2; ++lane)
+            if (a & b & (1u << lane) && bits(plain[lane]) != bits(fused[lane]) && differ++ == 0)
+                ADD_FAILURE() << "u " << u << ", s " << s << ", e " << e << ", lane " << lane
+                              << ": " << plain[lane] << " and " << fused[lane];
     }
     EXPECT_EQ(differ, 0) << n << " inputs";
+    EXPECT_LT(std::abs(open[0] - open[1]), n / 1000 + 10) << open[0] << " and " << open[1];
 }
 
 // The formula's double steps with the exact powers, for a seeded scene.
