@@ -2,6 +2,8 @@
 // SSE2 register: one sample's face and rim powers share every instruction.
 #pragma once
 
+#include "math/call.h"
+
 namespace corvalume::math {
 
 // face = pow(u, e) in lane 0 when bit 0 of `wanted` is set, u in [0, 1];
@@ -10,14 +12,15 @@ namespace corvalume::math {
 // zero.  Sets bit i of the result, and out[i], for each lane whose
 // correctly rounded result the pass can vouch for; the others need a more
 // precise pass.  Lanes are independent: each gets what it would alone.
-unsigned quick_pass(double u, double s, double e, unsigned wanted, double out[2]);
+INTERNAL_CALL unsigned quick_pass(double u, double s, double e, unsigned wanted, double out[2]);
 
 // The pass as built for any SSE2 processor, and for one with fused
 // multiply-add; every lane either decides is the correctly rounded power,
 // so they agree.  quick_pass takes the second where the processor and the
 // system allow it.
-unsigned quick_pass_sse2(double u, double s, double e, unsigned wanted, double out[2]);
-unsigned quick_pass_fma(double u, double s, double e, unsigned wanted, double out[2]);
+INTERNAL_CALL unsigned quick_pass_sse2(double u, double s, double e, unsigned wanted,
+                                       double out[2]);
+INTERNAL_CALL unsigned quick_pass_fma(double u, double s, double e, unsigned wanted, double out[2]);
 bool fma_usable();
 
 // For tests: makes quick_pass use the fused build (where usable) or not.

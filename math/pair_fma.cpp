@@ -10,7 +10,8 @@
 
 namespace corvalume::math {
 
-QUICK_TARGET unsigned quick_pass_fma(double u, double s, double e, unsigned wanted, double out[2]) {
+INTERNAL_CALL QUICK_TARGET unsigned quick_pass_fma(double u, double s, double e, unsigned wanted,
+                                                   double out[2]) {
     return kernel(u, s, e, wanted, out);
 }
 

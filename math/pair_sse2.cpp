@@ -6,7 +6,8 @@
 
 namespace corvalume::math {
 
-unsigned quick_pass_sse2(double u, double s, double e, unsigned wanted, double out[2]) {
+INTERNAL_CALL unsigned quick_pass_sse2(double u, double s, double e, unsigned wanted,
+                                       double out[2]) {
     return kernel(u, s, e, wanted, out);
 }
 

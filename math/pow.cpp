@@ -96,12 +96,12 @@ double rim_precise(double s, double e) {
 }
 
 // The quick pass's build for this processor, chosen as the module loads.
-using QuickPass = unsigned (*)(double, double, double, unsigned, double *);
+using QuickPass = INTERNAL_CALL unsigned (*)(double, double, double, unsigned, double *);
 std::atomic<QuickPass> quick{fma_usable() ? quick_pass_fma : quick_pass_sse2};
 
 } // namespace
 
-unsigned quick_pass(double u, double s, double e, unsigned wanted, double out[2]) {
+INTERNAL_CALL unsigned quick_pass(double u, double s, double e, unsigned wanted, double out[2]) {
     return quick.load(std::memory_order_relaxed)(u, s, e, wanted, out);
 }
 
@@ -109,7 +109,8 @@ void choose_quick_pass(bool fused) {
     quick.store(fused && fma_usable() ? quick_pass_fma : quick_pass_sse2);
 }
 
-void sheen_powers(double u, double s, bool rim_on, double e, double *face, double *rim) {
+INTERNAL_CALL void sheen_powers(double u, double s, bool rim_on, double e, double *face,
+                                double *rim) {
     *rim = 0;
     bool face_done = special(u, e, face);
     bool rim_done = !rim_on || special(0.5, e, rim);

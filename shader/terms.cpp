@@ -12,7 +12,7 @@ namespace {
 constexpr double rim_threshold = 0.3;
 }
 
-Terms sample_terms(const double *n, const double *e, double exponent) {
+INTERNAL_CALL Terms sample_terms(const double *n, const double *e, double exponent) {
     double u = dot(n, e);
     if (!(u > 0))
         u = 0;

@@ -2,6 +2,8 @@
 // but not on the light.
 #pragma once
 
+#include "math/call.h"
+
 namespace corvalume {
 
 struct Terms {
@@ -13,6 +15,6 @@ struct Terms {
 // For the oriented normal n, the direction e back along the ray, and the
 // exponent: u = dot(n, e) floored at 0 (and capped at 1, which a normal
 // longer than 1 can exceed), s = sqrt(1 - u u).
-Terms sample_terms(const double *n, const double *e, double exponent);
+INTERNAL_CALL Terms sample_terms(const double *n, const double *e, double exponent);
 
 } // namespace corvalume
