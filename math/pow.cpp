@@ -119,7 +119,7 @@ INTERNAL_CALL void sheen_powers(double u, double s, bool rim_on, double e, doubl
 
     double out[2];
     const unsigned wanted = (face_done ? 0u : 1u) | (rim_done ? 0u : 2u);
-    const unsigned done = quick.load(std::memory_order_relaxed)(u, s, e, wanted, out);
+    const unsigned done = quick_pass(u, s, e, wanted, out);
     if (done & 1) {
         *face = out[0];
         face_done = true;
