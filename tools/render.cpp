@@ -125,29 +125,32 @@ double composite_value(const Sphere &s, std::size_t at) {
     return 0.05 + 0.55 * s.diffuse[at] + s.term[at];
 }
 
-// Paints one sphere; returns how many of its pixels the colours clip.
-long paint(preview::Image &image, const Sphere &s, const preview::Box &box, double range,
+// Whether a pixel's value lies beyond what the view's colours show.
+bool clips(const Sphere &s, std::size_t at, double range, bool composite) {
+    if (composite) {
+        const double v = composite_value(s, at);
+        return !(v >= 0 && v <= 1);
+    }
+    return !(std::fabs(s.term[at]) <= range);
+}
+
+void paint(preview::Image &image, const Sphere &s, const preview::Box &box, double range,
            bool composite) {
-    long clipped = 0;
     for (int y = 0; y < box.height; ++y) {
         for (int x = 0; x < box.width; ++x) {
             const auto at = static_cast<std::size_t>(y * box.width + x);
             if (std::isnan(s.term[at]))
                 continue;
             if (composite) {
-                const double v = composite_value(s, at);
-                clipped += !(v >= 0 && v <= 1);
-                const double shown = std::clamp(v, 0.0, 1.0);
+                const double shown = std::clamp(composite_value(s, at), 0.0, 1.0);
                 const auto g =
                     static_cast<std::uint8_t>(std::lround(255 * std::pow(shown, 1 / 2.2)));
                 image.put(box.x + x, box.y + y, {g, g, g});
             } else {
-                clipped += !(std::fabs(s.term[at]) <= range);
                 image.put(box.x + x, box.y + y, preview::diverging(s.term[at], range));
             }
         }
     }
-    return clipped;
 }
 
 // From +range at the top to -range at the bottom.
@@ -159,12 +162,16 @@ void paint_bar(preview::Image &image, const preview::Box &bar, double range) {
     }
 }
 
-long sphere_pixels(const std::vector<Sphere> &spheres) {
-    long n = 0;
+// The share of the spheres' pixels whose colour clips, in percent.
+double clipped_percent(const std::vector<Sphere> &spheres, double range, bool composite) {
+    long pixels = 0, clipped = 0;
     for (const Sphere &s : spheres)
-        for (double v : s.term)
-            n += !std::isnan(v);
-    return n;
+        for (std::size_t at = 0; at < s.term.size(); ++at)
+            if (!std::isnan(s.term[at])) {
+                ++pixels;
+                clipped += clips(s, at, range, composite);
+            }
+    return pixels ? 100.0 * static_cast<double>(clipped) / static_cast<double>(pixels) : 0;
 }
 
 double largest_term(const std::vector<Sphere> &spheres) {
@@ -353,23 +360,15 @@ int render(const Args &args) {
     page.bar = !o.composite;
     page.bar_labels = {number("%+.3g", range), "0", number("%+.3g", -range)};
 
-    // Clipping is known only once painted; lay out with room for its note.
-    preview::Layout layout = preview::lay_out(page);
-    preview::Image image(layout.width, layout.height);
-    long clipped = 0;
-    for (std::size_t i = 0; i < spheres.size(); ++i)
-        clipped += paint(image, spheres[i], layout.spheres[i], range, o.composite);
-    if (clipped) {
-        const double share =
-            100.0 * static_cast<double>(clipped) / static_cast<double>(sphere_pixels(spheres));
+    if (const double share = clipped_percent(spheres, range, o.composite); share > 0)
         page.notes.push_back(
             number("%.3g", share) + "% of sphere pixels " +
             (o.composite ? "clipped to black or white" : "lie beyond the colour scale"));
-        layout = preview::lay_out(page);
-        image = preview::Image(layout.width, layout.height);
-        for (std::size_t i = 0; i < spheres.size(); ++i)
-            paint(image, spheres[i], layout.spheres[i], range, o.composite);
-    }
+
+    const preview::Layout layout = preview::lay_out(page);
+    preview::Image image(layout.width, layout.height);
+    for (std::size_t i = 0; i < spheres.size(); ++i)
+        paint(image, spheres[i], layout.spheres[i], range, o.composite);
     if (page.bar)
         paint_bar(image, layout.bar, range);
     for (const preview::Placed &t : layout.texts) {
