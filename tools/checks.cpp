@@ -310,7 +310,6 @@ Verdict describe(const Context &c) {
                 sandbox::comma_locale);
 }
 
-// Save, load into another instance, save again: the same bytes.
 // The bytes as text: "33 33 ... 3f".
 std::string hex_bytes(const sandbox::Bytes &b) {
     std::string out;
@@ -374,13 +373,14 @@ std::string host_format(Shader &s, int mode) {
         s.ops.load(fresh, &load);
         if (params(fresh).roughness != 0.25 || params(fresh).sheen != 0.75)
             problem = "a file of roughness 0.25 then sheen 0.75 loads as roughness " +
-                      std::to_string(params(fresh).roughness) + ", sheen " +
-                      std::to_string(params(fresh).sheen);
+                      number(params(fresh).roughness) + ", sheen " + number(params(fresh).sheen);
     }
     s.ops.destroy(fresh);
     return problem;
 }
 
+// The host's format, then save, load into another instance, save again:
+// the same bytes and values, across the locales.
 Verdict state(const Context &c, int mode) {
     Shader s(c);
     std::setlocale(LC_ALL, "C");

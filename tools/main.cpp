@@ -2,13 +2,13 @@
 // check it, or render what its shader does.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
 
 #if defined(_WIN32)
 #include <windows.h>
 #endif
-#include <cstring>
-#include <exception>
-#include <stdexcept>
 
 #include "sandbox/process.h"
 #include "tools/cli.h"
