@@ -2,7 +2,6 @@
 #include "sandbox/host.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -75,19 +74,18 @@ struct Host::Entries {
         if (use != 0)
             host.report("lookup with use " + std::to_string(use));
         const std::string service = name ? name : "(null)";
+        bool withdrawn;
         {
             std::lock_guard<std::mutex> lock(host.mutex_);
             host.lookups_.push_back(service);
-            if (host.withdrawn_.count(service)) {
-                trace::note_with([&] {
-                    return "lookup(" + quoted(name) + ", " + std::to_string(use) +
-                           ") -> null, withdrawn";
-                });
-                return nullptr;
-            }
+            withdrawn = host.withdrawn_.count(service) != 0;
         }
-        trace::note_with(
-            [&] { return "lookup(" + quoted(name) + ", " + std::to_string(use) + ")"; });
+        trace::note_with([&] {
+            return "lookup(" + quoted(name) + ", " + std::to_string(use) + ")" +
+                   (withdrawn ? " -> null, withdrawn" : "");
+        });
+        if (withdrawn)
+            return nullptr;
         if (service == SERVICE_MESSAGES)
             return &message_record;
         if (service == SERVICE_ITEM_INFO)
@@ -232,10 +230,8 @@ struct Host::Entries {
         else if (!log->shown.empty())
             value->value = log->shown.back();
         trace::note_with([&] {
-            char text[128];
-            std::snprintf(text, sizeof text, "control \"%s\" get -> %.17g", log->label.c_str(),
-                          value->value);
-            return std::string(text);
+            return "control " + quoted(log->label.c_str()) + " get -> " +
+                   trace::number(value->value);
         });
     }
 
@@ -244,10 +240,8 @@ struct Host::Entries {
         if (PanelControl *log = checked(host, control, attribute, value, "set")) {
             log->shown.push_back(value->value);
             trace::note_with([&] {
-                char text[128];
-                std::snprintf(text, sizeof text, "control \"%s\" set %.17g", log->label.c_str(),
-                              value->value);
-                return std::string(text);
+                return "control " + quoted(log->label.c_str()) + " set " +
+                       trace::number(value->value);
             });
         }
     }

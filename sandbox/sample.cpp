@@ -1,7 +1,6 @@
 // Shading records and the light function.
 #include "sandbox/sample.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "sandbox/host.h"
@@ -38,21 +37,16 @@ void Sample::reset_counts() {
 
 void Sample::evaluate(const ShaderOperations &ops, Instance instance) {
     trace::note_with([&] {
-        char channel[64];
-        std::snprintf(channel, sizeof channel, "%.17g", record().output_channel);
         return "evaluate: ray " + trace::vector(record().ray_vector) + ", normal " +
-               trace::vector(record().normal) + ", channel " + channel;
+               trace::vector(record().normal) + ", channel " +
+               trace::number(record().output_channel);
     });
     {
         Active active(*this);
         ops.evaluate(instance, &record());
     }
-    trace::note_with([&] {
-        char text[80];
-        std::snprintf(text, sizeof text, "evaluate returned: channel %.17g",
-                      record().output_channel);
-        return std::string(text);
-    });
+    trace::note_with(
+        [&] { return "evaluate returned: channel " + trace::number(record().output_channel); });
 }
 
 bool Sample::evaluate_checked(const ShaderOperations &ops, Instance instance) {

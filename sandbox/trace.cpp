@@ -36,10 +36,14 @@ std::vector<std::string> lines() {
     return {log.begin(), log.end()};
 }
 
-std::string vector(const double *v) {
-    char text[96];
-    std::snprintf(text, sizeof text, "(%.17g, %.17g, %.17g)", v[0], v[1], v[2]);
+std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", v);
     return text;
+}
+
+std::string vector(const double *v) {
+    return "(" + number(v[0]) + ", " + number(v[1]) + ", " + number(v[2]) + ")";
 }
 
 } // namespace sandbox::trace

@@ -36,7 +36,8 @@ template <typename F> inline void note_with(const F &make) {
 void clear();
 std::vector<std::string> lines();
 
-// Three doubles as "(x, y, z)", to the last bit.
+// A double, and three as "(x, y, z)", to the last bit.
+std::string number(double v);
 std::string vector(const double *v);
 
 } // namespace sandbox::trace

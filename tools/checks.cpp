@@ -80,12 +80,7 @@ ShaderInstance &params(Instance i) { return *static_cast<ShaderInstance *>(i); }
 
 using sandbox::bits;
 
-// A double as text, to the last bit.
-std::string number(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
-}
+using sandbox::trace::number;
 
 // A host with the shader handler activated on it.
 struct Shader {
