@@ -1,10 +1,10 @@
 // corvalume-sandbox check on the module file and on broken module files,
 // each of which the right check must catch.
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -30,10 +30,9 @@ TEST(Check, PassesTheModule) {
 // user means it, not one the loader would look for on its search path.
 TEST(Check, TakesABareFileName) {
     namespace fs = std::filesystem;
+    // One folder per test process: CTest runs tests side by side.
     const fs::path folder =
-        fs::path(testing::TempDir()) /
-        ("corvalume-bare-" + std::to_string(testing::UnitTest::GetInstance()->random_seed()) + "-" +
-         std::to_string(std::rand()));
+        fs::path(testing::TempDir()) / ("corvalume-bare-" + std::to_string(getpid()));
     fs::create_directories(folder);
     fs::copy_file(CORVALUME_MODULE, folder / "corvalume.p", fs::copy_options::overwrite_existing);
     const fs::path before = fs::current_path();
