@@ -15,8 +15,94 @@
 namespace corvalume {
 
 namespace {
+
 constexpr double exponent_scale = 50.0;
+
+// The host's light walk, each call made in the host's floating-point
+// state; Switch says whether that differs from ours, so that the common
+// case pays no test per call.
+template <bool Switch> class Walk {
+  public:
+    Walk(const FloatState &state, const ItemInfoService *items, LightFunction query,
+         const double *position)
+        : state_(state), items_(items), query_(query), position_(position) {}
+
+    ItemId first() const {
+        return host([&] { return items_->first(ITEM_LIGHT, nullptr); });
+    }
+    ItemId next(ItemId light) const {
+        return host([&] { return items_->next(light); });
+    }
+
+    // The unit direction to a light that reaches the sample, or false:
+    // a light without a direction adds nothing.
+    bool direction(ItemId light, double *d) const {
+        double raw[3], second[3];
+        return host([&] { return query_(light, position_, raw, second); }) && normalise(raw, d);
+    }
+
+  private:
+    template <class F> auto host(F f) const {
+        if constexpr (Switch)
+            return state_.host(f);
+        else
+            return f();
+    }
+
+    const FloatState &state_;
+    const ItemInfoService *items_;
+    LightFunction query_;
+    const double *position_;
+};
+
+// The cosine against n of a light that reaches the sample, or false.
+// Inlined, so that the light's direction never leaves the registers.
+template <class W>
+[[gnu::always_inline]] inline bool cosine(const W &walk, ItemId light, const double *n, double *c) {
+    double d[3];
+    if (!walk.direction(light, d))
+        return false;
+    *c = dot(n, d);
+    return true;
 }
+
+// The sum over the lights from `light` on, whose cosine is c, in the
+// walk's order; Rim says whether the rim lobe applies.
+template <bool Rim, class W>
+double fold(const W &walk, ItemId light, double c, const Terms &terms, const double *n, double k) {
+    const double rim = terms.rim, face = terms.face;
+    double acc = 0;
+    for (;;) {
+        if constexpr (Rim)
+            acc = acc + rim * c * k;
+        acc = acc - face * c * k;
+        do {
+            light = walk.next(light);
+            if (!light)
+                return acc;
+        } while (!cosine(walk, light, n, &c));
+    }
+}
+
+// The sheen term of the lights the walk finds, or false if none reaches
+// the sample.  The terms are computed at the first that does.
+template <class W>
+bool sheen(const W &walk, const double *n, const double *e, double exponent, double k,
+           double *acc) {
+    double c;
+    ItemId light = walk.first();
+    for (; light; light = walk.next(light))
+        if (cosine(walk, light, n, &c))
+            break;
+    if (!light)
+        return false;
+    const Terms terms = sample_terms(n, e, exponent);
+    *acc = terms.rim_on ? fold<true>(walk, light, c, terms, n, k)
+                        : fold<false>(walk, light, c, terms, n, k);
+    return true;
+}
+
+} // namespace
 
 void evaluate(Instance instance, ShadingRecord *record) noexcept {
     const ItemInfoService *const lights = item_info.load(std::memory_order_relaxed);
@@ -43,27 +129,13 @@ void evaluate(Instance instance, ShadingRecord *record) noexcept {
     const ShaderInstance *self = as_instance(instance);
     const double k = self->sheen;
     const double exponent = exponent_scale * self->roughness;
-
-    // The walk of the lights, folding in each one's cosine.
-    Terms terms{};
-    bool contributed = false;
-    double acc = 0;
-    ItemId light = state.host([&] { return lights->first(ITEM_LIGHT, nullptr); });
-    for (; light; light = state.host([&] { return lights->next(light); })) {
-        double raw[3], second[3], d[3];
-        if (!state.host([&] { return query(light, record->sample_position, raw, second); }))
-            continue;
-        if (!normalise(raw, d)) // a light without a direction adds nothing
-            continue;
-        if (!contributed)
-            terms = sample_terms(n, e, exponent);
-        contributed = true;
-        const double c = dot(n, d);
-        if (terms.rim_on)
-            acc = acc + terms.rim * c * k;
-        acc = acc - terms.face * c * k;
-    }
-    if (!contributed)
+    const double *const position = record->sample_position;
+    double acc;
+    const bool lit =
+        state.differs()
+            ? sheen(Walk<true>(state, lights, query, position), n, e, exponent, k, &acc)
+            : sheen(Walk<false>(state, lights, query, position), n, e, exponent, k, &acc);
+    if (!lit)
         return;
 
     // Stored parameters are not validated, and the host's vectors may be

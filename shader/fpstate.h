@@ -25,6 +25,9 @@ class FloatState {
     FloatState(const FloatState &) = delete;
     FloatState &operator=(const FloatState &) = delete;
 
+    // Whether the host's state is not ours.
+    bool differs() const { return differs_; }
+
     // f() in the host's state.
     template <class F> auto host(F f) const {
         if (!differs_)
