@@ -192,8 +192,8 @@ QUICK_TARGET Pair log_pair(V hi, V lo) {
 // `guess` is close to sqrt(1 - s^2), as the u that s came from is.
 QUICK_TARGET Dd rim_base_quick(double s, double guess) {
     const Dd square = product(s, s);
-    const Dd one = math::two_sum(1, -square.hi);
-    const Dd a{one.hi, one.lo - square.lo}; // 1 - s^2
+    const Dd one = math::fast_two_sum(1, -square.hi); // exact: s^2 <= 1
+    const Dd a{one.hi, one.lo - square.lo};           // 1 - s^2
     // t = sqrt(a): one Newton step from the guess, t = g + (a - g^2)/(2g),
     // off by c^2 / 2t for the step c; where the step is that small and
     // t >= 1/4, within 2^-101.  Otherwise a double-double square root.
@@ -212,9 +212,11 @@ QUICK_TARGET Dd rim_base_quick(double s, double guess) {
     const Dd p = product(s, phase_cos[0]);
     const Dd q = product(t.hi, phase_sin[0]);
     const Dd sum = math::two_sum(p.hi, q.hi);
-    return math::fast_two_sum(
-        sum.hi,
-        sum.lo + (p.lo + q.lo + (s * phase_cos[1] + (t.lo * phase_sin[0] + t.hi * phase_sin[1]))));
+    // The low-order terms, each below 2^-52, the step's last: it is the
+    // one that arrives late.  Five sums of at most 2^-50.6 round to within
+    // 2^-101.3 in any order.
+    const double early = sum.lo + (p.lo + q.lo + (s * phase_cos[1] + t.hi * phase_sin[1]));
+    return math::fast_two_sum(sum.hi, early + t.lo * phase_sin[0]);
 }
 
 // For each lane i, exp(e log x_i) with x_i = hi[i] + lo[i] normal and in
