@@ -104,7 +104,7 @@ QUICK_TARGET Pair two_prod(V a, V b) {
 QUICK_TARGET Dd product(double a, double b) {
 #if defined(QUICK_FUSED)
     const double p = a * b;
-    return {p, _mm_cvtsd_f64(_mm_fmsub_sd(_mm_set_sd(a), _mm_set_sd(b), _mm_set_sd(p)))};
+    return {p, __builtin_fma(a, b, -p)}; // one instruction under the fma target
 #else
     return math::two_prod(a, b);
 #endif
