@@ -33,17 +33,8 @@ inline bool finite(const double *v) {
 // out = v / |v|; false for a zero or non-finite v.
 inline bool normalise(const double *v, double *out) {
     const double length = __builtin_sqrt(dot(v, v));
-    if (!(length > 0 && length <= DBL_MAX)) {
-        // Through a copy, so that out's address stays with the caller and
-        // out can live in registers.
-        double scaled[3];
-        if (!normalise_scaled(v, scaled))
-            return false;
-        out[0] = scaled[0];
-        out[1] = scaled[1];
-        out[2] = scaled[2];
-        return true;
-    }
+    if (!(length > 0 && length <= DBL_MAX))
+        return normalise_scaled(v, out);
     out[0] = v[0] / length;
     out[1] = v[1] / length;
     out[2] = v[2] / length;
