@@ -109,8 +109,12 @@ void choose_quick_pass(bool fused) {
     quick.store(fused && fma_usable() ? quick_pass_fma : quick_pass_sse2);
 }
 
-INTERNAL_CALL void sheen_powers(double u, double s, bool rim_on, double e, double *face,
-                                double *rim) {
+namespace {
+
+// sheen_powers for any input: the C special cases, the quick pass for the
+// rest, and the precise passes for the lanes it leaves open.
+[[gnu::noinline]] void powers_any(double u, double s, bool rim_on, double e, double *face,
+                                  double *rim) {
     *rim = 0;
     bool face_done = special(u, e, face);
     bool rim_done = !rim_on || special(0.5, e, rim);
@@ -132,6 +136,26 @@ INTERNAL_CALL void sheen_powers(double u, double s, bool rim_on, double e, doubl
         *face = face_precise(u, e);
     if (!rim_done)
         *rim = rim_precise(s, e);
+}
+
+} // namespace
+
+INTERNAL_CALL void sheen_powers(double u, double s, bool rim_on, double e, double *face,
+                                double *rim) {
+    // The everyday sample, e finite and not zero and 0 < u < 1, where no
+    // special case applies to either power, and the quick pass decides
+    // both: kept apart from the rest so that it needs no more than the
+    // call.
+    if (u > 0 && u < 1 && e != 0 && __builtin_fabs(e) <= 0x1.fffffffffffffp1023) {
+        double out[2];
+        const unsigned wanted = rim_on ? 3u : 1u;
+        if (quick_pass(u, s, e, wanted, out) == wanted) {
+            *face = out[0];
+            *rim = rim_on ? out[1] : 0;
+            return;
+        }
+    }
+    powers_any(u, s, rim_on, e, face, rim);
 }
 
 double face_power(double u, double e) {

@@ -33,7 +33,9 @@ inline bool finite(const double *v) {
 // out = v / |v|; false for a zero or non-finite v.
 inline bool normalise(const double *v, double *out) {
     const double length = __builtin_sqrt(dot(v, v));
-    if (!(length > 0 && length <= DBL_MAX))
+    // 0 < length <= DBL_MAX as one unsigned comparison of the bits: length
+    // is +0, positive, +inf or a NaN.
+    if (__builtin_bit_cast(unsigned long long, length) - 1 >= 0x7fefffffffffffffULL)
         return normalise_scaled(v, out);
     out[0] = v[0] / length;
     out[1] = v[1] / length;
