@@ -111,31 +111,28 @@ void choose_quick_pass(bool fused) {
 
 namespace {
 
-// sheen_powers for any input: the C special cases, the quick pass for the
-// rest, and the precise passes for the lanes it leaves open.
-[[gnu::noinline]] void powers_any(double u, double s, bool rim_on, double e, double *face,
-                                  double *rim) {
-    *rim = 0;
-    bool face_done = special(u, e, face);
-    bool rim_done = !rim_on || special(0.5, e, rim);
-    if (face_done && rim_done)
-        return;
+// The powers of `wanted` (bit 0 face, bit 1 rim) after the quick pass:
+// those it decided (`done`) from `out`, the others by the precise passes.
+[[gnu::noinline]] void settle(double u, double s, double e, unsigned wanted, unsigned done,
+                              const double out[2], double *face, double *rim) {
+    if (wanted & 1)
+        *face = done & 1 ? out[0] : face_precise(u, e);
+    if (wanted & 2)
+        *rim = done & 2 ? out[1] : rim_precise(s, e);
+}
 
-    double out[2];
+// sheen_powers where a C special case may apply: the powers it fixes, and
+// the others through the quick pass.
+[[gnu::noinline]] void powers_special(double u, double s, bool rim_on, double e, double *face,
+                                      double *rim) {
+    *rim = 0;
+    const bool face_done = special(u, e, face);
+    const bool rim_done = !rim_on || special(0.5, e, rim);
     const unsigned wanted = (face_done ? 0u : 1u) | (rim_done ? 0u : 2u);
-    const unsigned done = quick_pass(u, s, e, wanted, out);
-    if (done & 1) {
-        *face = out[0];
-        face_done = true;
-    }
-    if (done & 2) {
-        *rim = out[1];
-        rim_done = true;
-    }
-    if (!face_done)
-        *face = face_precise(u, e);
-    if (!rim_done)
-        *rim = rim_precise(s, e);
+    if (!wanted)
+        return;
+    double out[2];
+    settle(u, s, e, wanted, quick_pass(u, s, e, wanted, out), out, face, rim);
 }
 
 } // namespace
@@ -143,19 +140,24 @@ namespace {
 INTERNAL_CALL void sheen_powers(double u, double s, bool rim_on, double e, double *face,
                                 double *rim) {
     // The everyday sample, e finite and not zero and 0 < u < 1, where no
-    // special case applies to either power, and the quick pass decides
-    // both: kept apart from the rest so that it needs no more than the
-    // call.
-    if (u > 0 && u < 1 && e != 0 && __builtin_fabs(e) <= 0x1.fffffffffffffp1023) {
-        double out[2];
-        const unsigned wanted = rim_on ? 3u : 1u;
-        if (quick_pass(u, s, e, wanted, out) == wanted) {
-            *face = out[0];
-            *rim = rim_on ? out[1] : 0;
-            return;
-        }
+    // special case applies to either power: the quick pass decides both but
+    // about once in 100, and the rest is kept apart so that this path needs
+    // no more than the call.
+    if (!(u > 0 && u < 1 && e != 0 && __builtin_fabs(e) <= 0x1.fffffffffffffp1023)) {
+        powers_special(u, s, rim_on, e, face, rim);
+        return;
     }
-    powers_any(u, s, rim_on, e, face, rim);
+    double out[2];
+    const unsigned wanted = rim_on ? 3u : 1u;
+    const unsigned done = quick_pass(u, s, e, wanted, out);
+    *rim = 0;
+    if (done != wanted) {
+        settle(u, s, e, wanted, done, out, face, rim);
+        return;
+    }
+    *face = out[0];
+    if (rim_on)
+        *rim = out[1];
 }
 
 double face_power(double u, double e) {

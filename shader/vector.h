@@ -1,8 +1,6 @@
 // Vectors of three doubles as the host hands them: x, y, z.
 #pragma once
 
-#include <cfloat>
-
 namespace corvalume {
 
 inline double dot(const double *a, const double *b) {
