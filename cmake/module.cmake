@@ -28,6 +28,9 @@ set_target_properties(corvalume_math PROPERTIES
 add_library(corvalume_core STATIC
   panel/interface.cpp
   shader/decimal.cpp
+  shader/digits.cpp
+  shader/natural.cpp
+  shader/parse.cpp
   shader/evaluate.cpp
   shader/terms.cpp
   shader/handler.cpp

@@ -1,180 +1,177 @@
-// Decimal text for doubles, independent of the process locale.
+// Writing doubles as decimal text: from the exact decimal expansion of the
+// value (shader/digits.h), rounded on its digits.
 //
-// Doubles travel as bit patterns here, never as values returned in
-// registers: on the 32-bit host a double returned from a function passes
-// through the x87 stack, which quiets signalling NaNs.
+// The shortest form tries 1, 2, ... 17 significant digits; at each length
+// the only candidates are the value cut to that length toward zero and
+// away from it (any other decimal of that length lies outside them).  A
+// candidate reads back to the double when it lies within the double's
+// rounding interval, whose ends belong to it when the significand is even
+// (ties go to even).  Where both read back, the nearer is the value
+// rounded to that length, ties to even.  The form is the shorter of fixed
+// and exponent, fixed on a tie; where the shortest digits end before the
+// units place the fixed form gives the whole number's own digits, as C++'s
+// to_chars does, which earlier versions used.
 #include "shader/decimal.h"
 
-#include <cerrno>
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <locale.h>
-#include <system_error>
+#include "shader/digits.h"
+#include "shader/double.h"
 
 namespace corvalume {
 namespace {
 
-constexpr std::uint64_t sign_bit = 0x8000000000000000u;
-constexpr std::uint64_t exponent_bits = 0x7ff0000000000000u;
-constexpr std::uint64_t mantissa_bits = 0x000fffffffffffffu;
-constexpr std::uint64_t quiet_nan = 0x0008000000000000u;
-
-bool is_nan(std::uint64_t bits) {
-    return (bits & exponent_bits) == exponent_bits && (bits & mantissa_bits) != 0;
+char *put(char *p, const char *text) {
+    while (*text)
+        *p++ = *text++;
+    return p;
 }
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+char *put_digit(char *p, int digit) {
+    *p++ = static_cast<char>('0' + digit);
+    return p;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Decimal numbers and "inf" or "infinity", with an optional sign; not the
-// hexadecimal forms strtod also knows.
-bool is_decimal_start(char c) {
-    return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || lower(c) == 'i';
+// "e+05", "e-308": at least two digits, as C writes exponents.
+char *put_exponent(char *p, int exponent) {
+    *p++ = 'e';
+    *p++ = exponent < 0 ? '-' : '+';
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude >= 100)
+        p = put_digit(p, magnitude / 100);
+    p = put_digit(p, magnitude / 10 % 10);
+    return put_digit(p, magnitude % 10);
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = lower(c);
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+int exponent_width(int exponent) {
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    return magnitude >= 100 ? 5 : 4;
 }
 
-// "nan" or "nan(0x<payload>)", after any sign; the payload is the mantissa.
-bool parse_nan(const char *p, const char *end, std::uint64_t *mantissa) {
-    if (end - p < 3 || lower(p[0]) != 'n' || lower(p[1]) != 'a' || lower(p[2]) != 'n')
-        return false;
-    p += 3;
-    if (p == end) {
-        *mantissa = quiet_nan;
-        return true;
+char *put_scientific(char *p, const Digits &v) {
+    p = put_digit(p, v.d[0]);
+    if (v.count > 1) {
+        *p++ = '.';
+        for (int i = 1; i < v.count; ++i)
+            p = put_digit(p, v.d[i]);
     }
-    if (end - p < 4 || p[0] != '(' || p[1] != '0' || lower(p[2]) != 'x' || end[-1] != ')')
-        return false;
-    std::uint64_t value = 0;
-    const char *digits = p + 3;
-    const char *close = end - 1;
-    if (digits == close || close - digits > 13)
-        return false;
-    for (const char *q = digits; q != close; ++q) {
-        const int d = hex_digit(*q);
-        if (d < 0)
-            return false;
-        value = value << 4 | static_cast<std::uint64_t>(d);
-    }
-    if (value == 0 || value > mantissa_bits)
-        return false;
-    *mantissa = value;
-    return true;
+    return put_exponent(p, v.exponent);
 }
 
-#if defined(_WIN32)
-// The C++ library's reader: the C form whatever the locale.  It knows no
-// leading '+', and reports underflow, which the C library reads as zero,
-// as out of range like overflow.
-bool read_decimal(const char *p, std::size_t size, double *value) {
-    const char *end = p + size;
-    const bool plus = *p == '+';
-    if (plus && (size < 2 || p[1] == '-' || p[1] == '+'))
-        return false;
-    const auto [stop, error] = std::from_chars(p + plus, end, *value);
-    if (stop != end)
-        return false;
-    if (error == std::errc::result_out_of_range) {
-        bool negative_exponent = false;
-        for (const char *q = p; q + 1 < end; ++q)
-            negative_exponent = negative_exponent || (lower(*q) == 'e' && q[1] == '-');
-        if (!negative_exponent)
-            return false;
-        *value = *p == '-' ? -0.0 : 0.0;
-        return true;
+int scientific_width(const Digits &v) {
+    return v.count + (v.count > 1) + exponent_width(v.exponent);
+}
+
+char *put_fixed(char *p, const Digits &v) {
+    if (v.exponent < 0) {
+        p = put(p, "0.");
+        for (int i = -1; i > v.exponent; --i)
+            *p++ = '0';
+        for (int i = 0; i < v.count; ++i)
+            p = put_digit(p, v.d[i]);
+        return p;
     }
-    return error == std::errc{};
+    for (int i = 0; i <= v.exponent; ++i)
+        p = put_digit(p, i < v.count ? v.d[i] : 0);
+    if (v.count > v.exponent + 1) {
+        *p++ = '.';
+        for (int i = v.exponent + 1; i < v.count; ++i)
+            p = put_digit(p, v.d[i]);
+    }
+    return p;
 }
-#else
-// strtod_l with the C locale rounds correctly and ignores the process
-// locale; it needs a terminated copy, and items are short.  (The C++
-// library's from_chars would pull thread-local storage of the dynamic
-// loader into the module.)
-bool read_decimal(const char *p, std::size_t size, double *value) {
-    char copy[64];
-    if (size >= sizeof copy)
-        return false;
-    std::memcpy(copy, p, size);
-    copy[size] = '\0';
-    const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
-    if (!c_locale)
-        return false;
-    char *stop = nullptr;
-    errno = 0;
-    *value = strtod_l(copy, &stop, c_locale);
-    freelocale(c_locale);
-    return stop == copy + size && !(errno == ERANGE && std::isinf(*value));
+
+int fixed_width(const Digits &v) {
+    if (v.exponent < 0)
+        return 1 - v.exponent + v.count;
+    const int whole = v.exponent + 1;
+    return v.count > whole ? v.count + 1 : whole;
 }
-#endif
+
+char *put_hex(char *p, std::uint64_t value) {
+    int shift = 60;
+    while (shift > 0 && (value >> shift) == 0)
+        shift -= 4;
+    for (; shift >= 0; shift -= 4)
+        *p++ = "0123456789abcdef"[(value >> shift) & 15];
+    return p;
+}
+
+// The sign, and the words for the values that are not finite and non-zero;
+// returns null for the rest, with their significand and power of two.
+char *put_special(char *p, std::uint64_t bits, bool payload, std::uint64_t *m, int *q) {
+    if (bits & sign_bit)
+        *p++ = '-';
+    const std::uint64_t field = (bits & exponent_bits) >> 52;
+    const std::uint64_t fraction = bits & fraction_bits;
+    if (field == 0x7ff && fraction == 0)
+        return put(p, "inf");
+    if (field == 0x7ff) {
+        p = put(p, "nan");
+        if (payload && fraction != quiet_bit) {
+            p = put(p, "(0x");
+            p = put_hex(p, fraction);
+            *p++ = ')';
+        }
+        return p;
+    }
+    if (field == 0 && fraction == 0)
+        return put(p, "0");
+    *m = field ? fraction | hidden_bit : fraction;
+    *q = field ? static_cast<int>(field) - exponent_bias : min_q;
+    return nullptr;
+}
 
 } // namespace
 
-char *format_general(char *first, char *last, double value) noexcept {
-    return std::to_chars(first, last, value, std::chars_format::general, 6).ptr;
+char *format_general(char *out, std::uint64_t bits) noexcept {
+    constexpr int precision = 6;
+    std::uint64_t m;
+    int q;
+    if (char *end = put_special(out, bits, false, &m, &q))
+        return end;
+    char *p = out + ((bits & sign_bit) != 0);
+    Digits exact, v;
+    expand(m, q, &exact);
+    round_even(exact, precision, &v);
+    if (v.exponent < -4 || v.exponent >= precision)
+        return put_scientific(p, v);
+    return put_fixed(p, v);
 }
 
 std::size_t format_exact(char *out, std::uint64_t bits) noexcept {
-    char *p = out;
-    if (is_nan(bits)) {
-        if (bits & sign_bit)
-            *p++ = '-';
-        std::memcpy(p, "nan", 3);
-        p += 3;
-        const std::uint64_t mantissa = bits & mantissa_bits;
-        if (mantissa != quiet_nan) {
-            std::memcpy(p, "(0x", 3);
-            p += 3;
-            p = std::to_chars(p, out + exact_text_size - 2, mantissa, 16).ptr;
-            *p++ = ')';
+    std::uint64_t m;
+    int q;
+    char *end = put_special(out, bits, true, &m, &q);
+    if (!end) {
+        char *p = out + ((bits & sign_bit) != 0);
+        // The rounding interval, in units of 2^(q-2): the gap below is half
+        // as wide where the significand is a power of two above the
+        // subnormals.
+        const bool narrow = m == hidden_bit && q > min_q;
+        Digits v, low, high, cand[2];
+        expand(m, q, &v);
+        expand(4 * m - (narrow ? 1 : 2), q - 2, &low);
+        expand(4 * m + 2, q - 2, &high);
+        const bool ends_read = m % 2 == 0;
+        for (int precision = 1;; ++precision) {
+            cut(v, precision, false, &cand[0]);
+            cut(v, precision, true, &cand[1]);
+            const int below = compare(cand[0], low), above = compare(cand[1], high);
+            const bool down_reads = below > 0 || (below == 0 && ends_read);
+            const bool up_reads = above < 0 || (above == 0 && ends_read);
+            if (!down_reads && !up_reads)
+                continue;
+            if (down_reads && up_reads)
+                round_even(v, precision, &cand[0]);
+            const Digits &r = down_reads ? cand[0] : cand[1];
+            if (fixed_width(r) > scientific_width(r))
+                end = put_scientific(p, r);
+            else // a whole number is written whole, as printf's "%.0f" would
+                end = put_fixed(p, r.exponent >= r.count ? v : r);
+            break;
         }
-    } else {
-        double value;
-        std::memcpy(&value, &bits, sizeof value);
-        p = std::to_chars(out, out + exact_text_size - 1, value).ptr;
     }
-    *p = '\0';
-    return static_cast<std::size_t>(p - out);
-}
-
-bool parse_exact(const char *text, std::size_t length, std::uint64_t *bits) noexcept {
-    const char *p = text;
-    const char *end = text + length;
-    while (p != end && is_space(*p))
-        ++p;
-    while (end != p && is_space(end[-1]))
-        --end;
-    if (p == end)
-        return false;
-
-    const bool negative = *p == '-';
-    std::uint64_t mantissa;
-    if (parse_nan(p + negative, end, &mantissa)) {
-        *bits = (negative ? sign_bit : 0) | exponent_bits | mantissa;
-        return true;
-    }
-
-    const std::size_t size = static_cast<std::size_t>(end - p);
-    const char *digits = p + (*p == '-' || *p == '+');
-    const bool hexadecimal = end - digits >= 2 && digits[0] == '0' && lower(digits[1]) == 'x';
-    if (!is_decimal_start(*p) || hexadecimal)
-        return false;
-    double value;
-    if (!read_decimal(p, size, &value))
-        return false;
-    std::memcpy(bits, &value, sizeof value);
-    return true;
+    *end = '\0';
+    return static_cast<std::size_t>(end - out);
 }
 
 } // namespace corvalume

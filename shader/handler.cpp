@@ -1,5 +1,6 @@
 // The shader server's activation, its operation table and the simple
 // operations on instances.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,16 +37,22 @@ void nothing() noexcept {}
 
 int flags() noexcept { return SHADER_FLAGS; }
 
+std::uint64_t bits(const double &value) {
+    std::uint64_t b;
+    std::memcpy(&b, &value, sizeof b);
+    return b;
+}
+
+// Two numbers of at most 13 characters each: far within the buffer.
 const char *describe(Instance instance) noexcept {
     static constexpr char head[] = "Corvalume:roughness:";
     static constexpr char middle[] = " sheen: ";
     ShaderInstance *self = as_instance(instance);
     char *p = self->description;
-    char *const end = p + sizeof self->description - 1;
     std::memcpy(p, head, sizeof head - 1);
-    p = format_general(p + sizeof head - 1, end, self->roughness);
+    p = format_general(p + sizeof head - 1, bits(self->roughness));
     std::memcpy(p, middle, sizeof middle - 1);
-    p = format_general(p + sizeof middle - 1, end, self->sheen);
+    p = format_general(p + sizeof middle - 1, bits(self->sheen));
     *p = '\0';
     return self->description;
 }
