@@ -1,8 +1,8 @@
 # The module file the host loads: corvalume.p at the top of the build tree.
 #
 # It exports `_mod_descrip` alone and needs only the C library at run time:
-# the C++ runtime and libgcc are linked in, everything that is not the
-# record is hidden, and the numerics call no maths library.
+# it uses nothing of the C++ runtime, links what it needs of libgcc in,
+# hides everything that is not the record, and calls no maths library.
 
 # The numerics: basic IEEE-754 operations only.  -fno-math-errno lets a
 # square root be the processor's instruction rather than a library call.
@@ -55,15 +55,24 @@ set_target_properties(corvalume PROPERTIES
   LINK_DEPENDS ${PROJECT_SOURCE_DIR}/module/exports.map)
 if(WIN32)
   # A DLL that exports the record alone (marked for export in the source)
-  # and imports from KERNEL32 and msvcrt only: every runtime library of
-  # the compiler is linked in.
-  target_link_options(corvalume PRIVATE -static -static-libgcc -static-libstdc++
-                      -Wl,--gc-sections -Wl,--exclude-all-symbols)
-else()
+  # and imports from KERNEL32 and msvcrt only, functions Windows XP has, as
+  # its header says.  No C runtime start-up code (module/entry.cpp is the
+  # entry point), so no thread-local storage, TLS callbacks or exception
+  # handlers of the runtime's; of libgcc only the integer helpers.
+  target_sources(corvalume PRIVATE module/entry.cpp)
   target_link_options(corvalume PRIVATE
-    -static-libstdc++ -static-libgcc
+    -nostdlib -Wl,-e,_corvalume_entry@12 -Wl,--gc-sections -Wl,--exclude-all-symbols
+    -Wl,--no-insert-timestamp
+    -Wl,--major-os-version=5 -Wl,--minor-os-version=1
+    -Wl,--major-subsystem-version=5 -Wl,--minor-subsystem-version=1)
+  target_link_libraries(corvalume PRIVATE msvcrt kernel32 gcc)
+else()
+  # DT_HASH beside DT_GNU_HASH, so that loaders older than glibc 2.5 find
+  # the record.
+  target_link_options(corvalume PRIVATE
+    -static-libgcc
     -Wl,--version-script=${PROJECT_SOURCE_DIR}/module/exports.map
-    -Wl,--gc-sections -Wl,--as-needed -Wl,-z,relro -Wl,-z,now)
+    -Wl,--gc-sections -Wl,--as-needed -Wl,-z,relro -Wl,-z,now -Wl,--hash-style=both)
   # Sanitizer runtimes resolve their hooks at load time.
   if(NOT CORVALUME_SANITIZE)
     target_link_options(corvalume PRIVATE -Wl,-z,defs)
@@ -75,4 +84,9 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   target_compile_options(corvalume PRIVATE -mincoming-stack-boundary=2)
   target_compile_options(corvalume_math PRIVATE -mincoming-stack-boundary=2)
   target_compile_options(corvalume_core PRIVATE -mincoming-stack-boundary=2)
+  # The record and the activations' SSE2 check, built without SSE, so that
+  # a processor without it is refused rather than stopped (it does no
+  # arithmetic).
+  set_source_files_properties(module/module.cpp PROPERTIES
+    COMPILE_OPTIONS "-mno-sse;-mno-sse2;-mfpmath=387")
 endif()

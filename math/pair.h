@@ -16,14 +16,14 @@ INTERNAL_CALL unsigned quick_pass(double u, double s, double e, unsigned wanted,
 
 // The pass as built for any SSE2 processor, and for one with fused
 // multiply-add; every lane either decides is the correctly rounded power,
-// so they agree.  quick_pass takes the second where the processor and the
-// system allow it.
+// so they agree.
 INTERNAL_CALL unsigned quick_pass_sse2(double u, double s, double e, unsigned wanted,
                                        double out[2]);
 INTERNAL_CALL unsigned quick_pass_fma(double u, double s, double e, unsigned wanted, double out[2]);
 bool fma_usable();
 
-// For tests: makes quick_pass use the fused build (where usable) or not.
+// Makes quick_pass use the fused build (where usable) or not: the
+// handler's activation asks for it, tests choose either.
 void choose_quick_pass(bool fused);
 
 } // namespace corvalume::math

@@ -95,9 +95,11 @@ double rim_precise(double s, double e) {
     return power_accurate(big_shift_left(b, -k), k, log_m, e);
 }
 
-// The quick pass's build for this processor, chosen as the module loads.
+// The quick pass's build for this processor, chosen by the handler's
+// activation: nothing may run as the module loads, before the module has
+// seen that the processor has SSE2.
 using QuickPass = INTERNAL_CALL unsigned (*)(double, double, double, unsigned, double *);
-std::atomic<QuickPass> quick{fma_usable() ? quick_pass_fma : quick_pass_sse2};
+std::atomic<QuickPass> quick{quick_pass_sse2};
 
 } // namespace
 

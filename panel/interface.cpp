@@ -1,8 +1,11 @@
 // The options panel: a modal "Shader Options" panel with the two
 // parameters as percentages, written back only when the user accepts.
+// The conversions round in the module's own floating-point state, so that
+// the values shown and taken do not depend on the host's rounding mode.
 #include "host/panel.h"
 #include "host/services.h"
 #include "panel/panel.h"
+#include "shader/fpstate.h"
 #include "shader/instance.h"
 
 namespace corvalume {
@@ -22,13 +25,13 @@ Control *add_percent(const PanelServices &panels, Panel panel, const char *label
 }
 
 void show(Control *control, double parameter) {
-    value.value = parameter * to_percent;
+    value.value = FloatState::product(parameter, to_percent);
     control->set(control, CONTROL_VALUE, &value);
 }
 
 void take(Control *control, double *parameter) {
     control->get(control, CONTROL_VALUE, &value);
-    *parameter = value.value * from_percent;
+    *parameter = FloatState::product(value.value, from_percent);
 }
 
 } // namespace

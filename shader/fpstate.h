@@ -38,6 +38,18 @@ class FloatState {
         return result;
     }
 
+    // a * b rounded in our state, whatever state is in force: for the
+    // module's few operations outside evaluate.
+    static double product(double a, double b) {
+        const FloatState ours;
+        // The empty statements tie the operands and the product to this
+        // point, so that the multiplication cannot move past the switches.
+        __asm__ volatile("" : "+x"(a), "+x"(b));
+        double p = a * b;
+        __asm__ volatile("" : "+x"(p));
+        return p;
+    }
+
   private:
     static constexpr unsigned flags = 0x003f;   // sticky exception flags
     static constexpr unsigned control = 0xffc0; // modes and masks

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "math/pair.h"
 #include "shader/decimal.h"
 #include "shader/instance.h"
 #include "shader/shader.h"
@@ -63,6 +64,7 @@ int activate_handler(int version, GlobalLookup global_lookup, void *local, void 
     if (version != ACTIVATE_VERSION)
         return ACTIVATE_BAD_VERSION;
 
+    math::choose_quick_pass(true);
     auto *table = static_cast<ShaderOperations *>(local);
     table->create = create;
     table->destroy = destroy;

@@ -53,7 +53,8 @@ ErrorText load(Instance instance, const LoadState *state) noexcept {
             // Zeroed, so that a transfer that delivers nothing reads as empty.
             char item[item_limit] = {};
             state->read(state->data, item, item_limit);
-            const std::size_t length = strnlen(item, item_limit);
+            const char *nul = static_cast<const char *>(std::memchr(item, '\0', item_limit));
+            const std::size_t length = nul ? static_cast<std::size_t>(nul - item) : item_limit;
             std::uint64_t bits;
             if (length < item_limit && parse_exact(item, length, &bits))
                 std::memcpy(parameter, &bits, sizeof bits);

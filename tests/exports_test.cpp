@@ -30,7 +30,7 @@ TEST(ModuleFile, NeedsOnlyTheCRuntime) {
 #if defined(_WIN32)
     EXPECT_EQ(libraries, (std::set<std::string>{"KERNEL32.dll", "msvcrt.dll"}));
 #else
-    EXPECT_EQ(libraries, (std::set<std::string>{"libc.so.6", "libm.so.6"}));
+    EXPECT_EQ(libraries, std::set<std::string>{"libc.so.6"});
 #endif
 }
 
