@@ -19,37 +19,30 @@ namespace {
 constexpr double exponent_scale = 50.0;
 
 // The host's light walk, each call made in the host's floating-point
-// state; Switch says whether that differs from ours, so that the common
-// case pays no test per call.
-template <bool Switch> class Walk {
+// state.
+class Walk {
   public:
-    Walk(const FloatState &state, const ItemInfoService *items, LightFunction query,
+    Walk(FloatState &state, const ItemInfoService *items, LightFunction query,
          const double *position)
         : state_(state), items_(items), query_(query), position_(position) {}
 
     ItemId first() const {
-        return host([&] { return items_->first(ITEM_LIGHT, nullptr); });
+        return state_.host([&] { return items_->first(ITEM_LIGHT, nullptr); });
     }
     ItemId next(ItemId light) const {
-        return host([&] { return items_->next(light); });
+        return state_.host([&] { return items_->next(light); });
     }
 
     // The unit direction to a light that reaches the sample, or false:
     // a light without a direction adds nothing.
     bool direction(ItemId light, double *d) const {
         double raw[3], second[3];
-        return host([&] { return query_(light, position_, raw, second); }) && normalise(raw, d);
+        return state_.host([&] { return query_(light, position_, raw, second); }) &&
+               normalise(raw, d);
     }
 
   private:
-    template <class F> auto host(F f) const {
-        if constexpr (Switch)
-            return state_.host(f);
-        else
-            return f();
-    }
-
-    const FloatState &state_;
+    FloatState &state_;
     const ItemInfoService *items_;
     LightFunction query_;
     const double *position_;
@@ -109,7 +102,7 @@ void evaluate(Instance instance, ShadingRecord *record) noexcept {
     const LightFunction query = record->light_function;
     if (!lights || !query)
         return;
-    const FloatState state;
+    FloatState state;
 
     // The view: W the ray's direction, N' the normal turned against it,
     // E = -W.  A ray or normal without a direction shades nothing.
@@ -131,11 +124,7 @@ void evaluate(Instance instance, ShadingRecord *record) noexcept {
     const double exponent = exponent_scale * self->roughness;
     const double *const position = record->sample_position;
     double acc;
-    const bool lit =
-        state.differs()
-            ? sheen(Walk<true>(state, lights, query, position), n, e, exponent, k, &acc)
-            : sheen(Walk<false>(state, lights, query, position), n, e, exponent, k, &acc);
-    if (!lit)
+    if (!sheen(Walk(state, lights, query, position), n, e, exponent, k, &acc))
         return;
 
     // Stored parameters are not validated, and the host's vectors may be

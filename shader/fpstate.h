@@ -1,11 +1,16 @@
-// The floating-point state evaluate computes in.
+// The floating-point state the module computes in.
 //
 // The host may leave any rounding mode, flush-to-zero, denormals-are-zero
 // or unmasked exception in force; the module's arithmetic is defined for
 // round to nearest with gradual underflow and every exception masked.
 // evaluate switches to that state on entry, runs each call into the host
-// in the host's own state, and restores the host's state on return.  The
-// control register is touched only when the host's state differs.
+// in the host's own state, and hands the host's state back on return.  The
+// control register is written only when the host's state differs.
+//
+// A call into the host may change the host's state and leave it changed
+// (a light function that sets its own rounding mode, say): one look at the
+// register after each call sees it, and from then on that is the host's
+// state, used for its later calls and handed back at the end.
 #pragma once
 
 #include <xmmintrin.h>
@@ -25,16 +30,18 @@ class FloatState {
     FloatState(const FloatState &) = delete;
     FloatState &operator=(const FloatState &) = delete;
 
-    // Whether the host's state is not ours.
-    bool differs() const { return differs_; }
-
-    // f() in the host's state.
-    template <class F> auto host(F f) const {
-        if (!differs_)
-            return f();
-        _mm_setcsr(host_);
+    // f() in the host's state, as the host last left it.
+    template <class F> auto host(F f) {
+        if (differs_)
+            _mm_setcsr(host_);
         const auto result = f();
-        _mm_setcsr(ours | (host_ & flags));
+        const unsigned now = _mm_getcsr();
+        if (__builtin_expect(differs_ || (now & control) != ours, 0)) {
+            host_ = now;
+            differs_ = (now & control) != ours;
+            if (differs_)
+                _mm_setcsr(ours | (now & flags));
+        }
         return result;
     }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include <xmmintrin.h>
+
 #include "fixture.h"
 #include "sandbox/sample.h"
 #include "sandbox/store.h"
@@ -151,6 +153,30 @@ TEST_F(Evaluate, IgnoresTheLightsSecondOutput) {
         for (double &c : host.lights[0].second)
             c = junk;
         EXPECT_EQ(bits(added(ray, {0, 0, 1})), bits(reference)) << junk;
+    }
+}
+
+// A light function that sets rounding upward with flush-to-zero and
+// denormals-are-zero, and leaves them set, as a host's may.
+int changing_light(ItemId light, const double *position, double *direction, double *second) {
+    _mm_setcsr(0x1f80 | 0x4000 | 0x8000 | 0x0040);
+    return sandbox::light_function(light, position, direction, second);
+}
+
+// The module's own arithmetic stays in its own state even then; the host's
+// later calls run in the state it left, and get it back at the end.
+TEST_F(Evaluate, KeepsItsArithmeticWhenALightChangesTheState) {
+    const Vec rays[] = {{0.6, 0.1, -0.7}, {0.8660254037844386, 0, -0.5}, {1, 0, 0}};
+    host.lights = {light({5e-324, 0, 5e-324}), light({0.3, 0.2, 1}), light({-0.1, 0.4, 0.9})};
+    for (const Vec &ray : rays) {
+        const double expected = added(ray, {0, 0, 1});
+        sample.record().light_function = changing_light;
+        const double got = added(ray, {0, 0, 1});
+        const unsigned after = _mm_getcsr() & 0xffc0;
+        _mm_setcsr(0x1f80);
+        sample.record().light_function = sandbox::light_function;
+        EXPECT_EQ(bits(got), bits(expected)) << ray.x;
+        EXPECT_EQ(after, 0x1f80u | 0x4000 | 0x8000 | 0x0040) << ray.x;
     }
 }
 
