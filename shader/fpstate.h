@@ -48,7 +48,7 @@ class FloatState {
     // a * b rounded in our state, whatever state is in force: for the
     // module's few operations outside evaluate.
     static double product(double a, double b) {
-        const FloatState ours;
+        const FloatState state;
         // The empty statements tie the operands and the product to this
         // point, so that the multiplication cannot move past the switches.
         __asm__ volatile("" : "+x"(a), "+x"(b));
