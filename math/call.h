@@ -1,4 +1,6 @@
-// How the module's own functions call each other.
+// How the module's own functions call each other.  No arithmetic here:
+// the convention changes where arguments travel, never their bits (doubles
+// stay doubles in SSE registers, never the x87 stack).
 #pragma once
 
 // On a 32-bit build the C convention passes every argument on the stack.

@@ -1,4 +1,8 @@
 // The fields of an IEEE-754 binary64 and exact scaling by powers of two.
+//
+// Method: bit patterns, and multiplication by powers of two.  Error bound:
+// none, where stated below: scale is exact whenever its result is normal
+// (a subnormal result rounds once).
 #pragma once
 
 #include <cstdint>

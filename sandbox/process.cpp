@@ -122,6 +122,11 @@ Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
     return run;
 }
 
+bool under_wine() {
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 std::string own_path() {
     char path[MAX_PATH];
     const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
@@ -203,6 +208,8 @@ Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
     }
     return run;
 }
+
+bool under_wine() { return false; }
 
 std::string own_path() {
     char path[4096];

@@ -26,4 +26,7 @@ Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
 // The path of this program's own executable.
 std::string own_path();
 
+// Whether this Windows program runs under wine (false elsewhere).
+bool under_wine();
+
 } // namespace sandbox

@@ -95,6 +95,11 @@ TEST(Check, SkipsWhatTheMachineLacks) {
         << r.out;
     EXPECT_NE(r.out.find("SKIP    state-text    locale de_DE.UTF-8"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("check: 0 passed, 0 failed, 2 skipped"), std::string::npos) << r.out;
+    // A skip can be replayed too, with the limit given.
+    const Outcome again = sandbox_tool("check '" CORVALUME_MODULE "' --only describe --timeout 7",
+                                       {"LOCPATH=/nonexistent"});
+    EXPECT_NE(again.out.find(" --only describe --seed 1 --timeout 7\n"), std::string::npos)
+        << again.out;
 }
 #endif
 
@@ -157,11 +162,15 @@ TEST_P(CheckCatches, TheFault) {
     }
     ASSERT_FALSE(verdict.empty()) << r.out;
     EXPECT_NE(verdict.find(b.evidence), std::string::npos) << verdict;
-    // The failure comes with the command that replays it alone.
-    EXPECT_NE(r.out.find(std::string("replay: corvalume-sandbox check '") + file + "' --only " +
-                         b.check + " --seed 1"),
+    // The failure comes with the command that replays it alone: this
+    // tool's own path (under wine, after "wine"), the file, the check.
+    const std::size_t replay = r.out.find("replay: ", r.out.find(verdict));
+    ASSERT_NE(replay, std::string::npos) << r.out;
+    const std::string line = r.out.substr(replay, r.out.find('\n', replay) - replay);
+    EXPECT_NE(line.find(std::string(" check ") + file + " --only " + b.check + " --seed 1"),
               std::string::npos)
-        << r.out;
+        << line;
+    EXPECT_NE(line.find("corvalume-sandbox"), std::string::npos) << line;
     if (b.alone) {
         EXPECT_EQ(not_passed, 1) << "another check rejects it too:\n" << r.out;
     }

@@ -8,8 +8,9 @@
 #include "sandbox/store.h"
 
 #if defined(_WIN32)
-#include <psapi.h>
 #include <windows.h>
+
+#include <psapi.h> // after windows.h, which it needs
 #else
 #include <malloc.h>
 #include <unistd.h>

@@ -66,6 +66,16 @@ TEST_F(Render, NotesWhatItsColoursClip) {
     EXPECT_EQ(plain.out.find("note:"), std::string::npos) << plain.out;
 }
 
+// The contact sheet in the README is what the module draws now.
+TEST_F(Render, TheReadmesContactSheetIsCurrent) {
+    const Outcome r =
+        sandbox_tool("render '" CORVALUME_MODULE "' --sheet --size 96 -o '" + file + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(slurp(file) == slurp(CORVALUME_SOURCE "/docs/contact-sheet.png"))
+        << "make it again: corvalume-sandbox render MODULE --sheet --size 96 -o "
+           "docs/contact-sheet.png";
+}
+
 TEST_F(Render, ReportsAFileItCannotWrite) {
     const Outcome r = sandbox_tool("render '" CORVALUME_MODULE "' --size 16 -o /nonexistent/x.png");
     EXPECT_EQ(r.status, 4) << r.out;

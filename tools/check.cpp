@@ -1,6 +1,7 @@
 // corvalume-sandbox check: runs every check in a process of its own, under
 // a time limit, so that a crash or a hang in the module is reported as
 // that check failing and the run goes on.
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -66,6 +67,40 @@ std::string json_string(const std::string &s) {
         }
     }
     return out + "\"";
+}
+
+constexpr int default_timeout = 60;
+
+// One word for the shell the replay line is pasted into: a POSIX shell's
+// single quotes, or on Windows the C runtime's double quotes.
+std::string quote(const std::string &word) {
+    bool plain = !word.empty();
+    for (const char c : word)
+        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) ||
+                          std::strchr("/._-+=:,@", c) != nullptr);
+    if (plain)
+        return word;
+#if defined(_WIN32)
+    if (!sandbox::under_wine()) {
+        std::string out = "\"";
+        for (const char c : word)
+            out += c == '"' ? std::string("\\\"") : std::string(1, c);
+        return out + "\"";
+    }
+#endif
+    std::string out = "'";
+    for (const char c : word)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// This tool as a command to paste: its own path, and under wine, wine.
+std::string replay_command() {
+#if defined(_WIN32)
+    if (sandbox::under_wine())
+        return "wine " + quote(sandbox::own_path());
+#endif
+    return quote(sandbox::own_path());
 }
 
 // The outcome of a child's run: its verdict, or how it ended without one.
@@ -138,7 +173,7 @@ int check(const Args &args) {
     std::vector<std::string> skip;
     bool json = false;
     bool verbose = false;
-    int timeout = 60;
+    int timeout = default_timeout;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string value;
         if (args[i] == "--help") {
@@ -252,14 +287,17 @@ int check(const Args &args) {
         failed += !o.passed && o.status != "SKIP";
         if (!json)
             std::printf("%-7s %-13s %s\n", o.status.c_str(), o.name.c_str(), o.text.c_str());
-        // How to run this failure again, and nothing else.
-        if (!json && (o.status == "FAIL" || o.status == "CRASH" || o.status == "TIMEOUT")) {
-            std::printf("        replay: corvalume-sandbox check '%s' --only %s --seed %llu",
-                        context.path.c_str(), o.name.c_str(),
-                        static_cast<unsigned long long>(context.seed));
+        // How to run this check again, and nothing else.
+        if (!json && !o.passed) {
+            std::string line = replay_command() + " check " + quote(context.path) + " --only " +
+                               o.name + " --seed " + std::to_string(context.seed);
             if (o.sample >= 0)
-                std::printf(" --sample %lld", static_cast<long long>(o.sample));
-            std::printf("%s\n", verbose ? " --verbose" : "");
+                line += " --sample " + std::to_string(o.sample);
+            if (timeout != default_timeout)
+                line += " --timeout " + std::to_string(timeout);
+            if (verbose)
+                line += " --verbose";
+            std::printf("        replay: %s\n", line.c_str());
         }
         if (!json && !o.passed && !o.log.empty()) {
             std::printf("        host calls, the latest last:\n");

@@ -174,13 +174,14 @@ double clipped_percent(const std::vector<Sphere> &spheres, double range, bool co
     return pixels ? 100.0 * static_cast<double>(clipped) / static_cast<double>(pixels) : 0;
 }
 
+// The largest finite term drawn, or 0 when every term is 0.
 double largest_term(const std::vector<Sphere> &spheres) {
     double m = 0;
     for (const Sphere &s : spheres)
         for (double v : s.term)
             if (std::isfinite(v))
                 m = std::max(m, std::fabs(v));
-    return m > 0 ? m : 1;
+    return m;
 }
 
 std::string number(const char *format, double v) {
@@ -336,7 +337,8 @@ int render(const Args &args) {
     }
     ops.destroy(instance);
 
-    const double range = o.scale > 0 ? o.scale : largest_term(spheres);
+    const double largest = largest_term(spheres);
+    const double range = o.scale > 0 ? o.scale : largest > 0 ? largest : 1;
     preview::Page page;
     page.title.push_back(o.composite ? "diffuse shading plus the sheen term"
                                      : "sheen term added to the output channel");
@@ -345,7 +347,9 @@ int render(const Args &args) {
     page.title.push_back(lights_line(o.lights));
     if (!o.composite)
         page.title.push_back("colours full at +-" + number("%.3g", range) +
-                             (o.scale > 0 ? ", fixed" : ", the largest term"));
+                             (o.scale > 0   ? ", fixed"
+                              : largest > 0 ? ", the largest term"
+                                            : ", every term is 0"));
     page.size = o.size;
     page.columns_count = static_cast<int>(columns.size());
     page.rows_count = static_cast<int>(rows.size());
