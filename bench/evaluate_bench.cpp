@@ -1,9 +1,11 @@
 // Cost of one evaluate call through the sandbox host at 1, 4 and 16
 // lights, against the literal per-light reading of the formula (every
 // step afresh for every light, with the C library's pow, asin and sin)
-// built the same way, and the goals as ratios of the two.
+// built the same way, and the goals as ratios of the two, with the spread
+// of the repetitions (run in random order, interleaved) behind each.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -96,47 +98,84 @@ constexpr double one_light_goal = 1.0;
 #endif
 constexpr double sixteen_lights_goal = 5.0;
 
-// Prints the runs as usual, then each goal with its measured ratio.
+// The quartiles of one benchmark's repetitions.
+struct Spread {
+    double low = NAN, median = NAN, high = NAN;
+};
+
+Spread quartiles(std::vector<double> v) {
+    if (v.empty())
+        return {};
+    std::sort(v.begin(), v.end());
+    auto at = [&](double q) {
+        const double i = q * static_cast<double>(v.size() - 1);
+        const auto k = static_cast<std::size_t>(i);
+        const double f = i - static_cast<double>(k);
+        return k + 1 < v.size() ? v[k] + f * (v[k + 1] - v[k]) : v[k];
+    };
+    return {at(0.25), at(0.5), at(0.75)};
+}
+
+// One goal: a ratio of two benchmarks' times, at most or at least a bound.
+// The ratio's spread runs from the quartiles that favour the goal least to
+// those that favour it most; the verdict holds across the whole spread or
+// says that the runs differ too much to tell.
+void goal(const char *text, Spread top, Spread bottom, bool at_most, double bound) {
+    const double median = top.median / bottom.median;
+    const double low = top.low / bottom.high, high = top.high / bottom.low;
+    const double worst = at_most ? high : low, best = at_most ? low : high;
+    const bool worst_ok = at_most ? worst <= bound : worst >= bound;
+    const bool best_ok = at_most ? best <= bound : best >= bound;
+    const bool median_ok = at_most ? median <= bound : median >= bound;
+    std::printf("goal: %s %s %.1f: %.2f (%.2f to %.2f between quartiles), %s\n", text,
+                at_most ? "<=" : ">=", bound, median, low, high,
+                worst_ok    ? "met"
+                : !best_ok  ? "not met"
+                : median_ok ? "met at the median, not across the spread"
+                            : "not met at the median, within the spread");
+}
+
+// Shows the aggregates as usual, keeps every repetition's time, and at the
+// end prints the medians with their quartiles and each goal.
 class Goals : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run> &runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        // With repetitions, the median stands for the benchmark.
+        std::vector<Run> aggregates;
         for (const Run &run : runs) {
             if (run.error_occurred)
                 continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                ns[run.run_name.str()] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration && !ns.count(run.run_name.str()))
-                ns[run.run_name.str()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate)
+                aggregates.push_back(run);
+            else
+                ns[run.run_name.str()].push_back(run.GetAdjustedRealTime());
         }
+        if (!aggregates.empty())
+            ConsoleReporter::ReportRuns(aggregates);
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        auto at = [&](const char *name) {
+        auto at = [&](const std::string &name) {
             const auto found = ns.find(name);
-            return found == ns.end() ? NAN : found->second;
+            return found == ns.end() ? Spread{} : quartiles(found->second);
         };
-        std::printf("\n%s, medians:\n", build);
-        for (const char *lights : {"1", "4", "16"})
-            std::printf(
-                "  %2s lights: evaluate %7.1f ns, literal %7.1f ns, literal / evaluate %.2f\n",
-                lights, at(("module_evaluate/" + std::string(lights)).c_str()),
-                at(("literal/" + std::string(lights)).c_str()),
-                at(("literal/" + std::string(lights)).c_str()) /
-                    at(("module_evaluate/" + std::string(lights)).c_str()));
-        const double one = at("module_evaluate/1") / at("literal/1");
-        const double sixteen = at("literal/16") / at("module_evaluate/16");
-        std::printf("goal: evaluate / literal at 1 light <= %.1f: %.2f, %s\n", one_light_goal, one,
-                    one <= one_light_goal ? "met" : "not met");
-        std::printf("goal: literal / evaluate at 16 lights >= %.1f: %.2f, %s\n",
-                    sixteen_lights_goal, sixteen,
-                    sixteen >= sixteen_lights_goal ? "met" : "not met");
+        std::printf("\n%s, medians (quartiles) of %zu repetitions:\n", build,
+                    ns.empty() ? std::size_t{0} : ns.begin()->second.size());
+        for (const std::string lights : {"1", "4", "16"}) {
+            const Spread e = at("module_evaluate/" + lights), l = at("literal/" + lights);
+            std::printf("  %2s lights: evaluate %.1f ns (%.1f to %.1f), literal %.1f ns (%.1f to "
+                        "%.1f), literal / evaluate %.2f\n",
+                        lights.c_str(), e.median, e.low, e.high, l.median, l.low, l.high,
+                        l.median / e.median);
+        }
+        goal("evaluate / literal at 1 light", at("module_evaluate/1"), at("literal/1"), true,
+             one_light_goal);
+        goal("literal / evaluate at 16 lights", at("literal/16"), at("module_evaluate/16"), false,
+             sixteen_lights_goal);
     }
 
   private:
-    std::map<std::string, double> ns;
+    std::map<std::string, std::vector<double>> ns;
 };
 
 } // namespace

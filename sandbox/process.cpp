@@ -1,7 +1,10 @@
 #include "sandbox/process.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(_WIN32)
@@ -10,14 +13,52 @@
 #else
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 extern char **environ;
 #endif
 
 namespace sandbox {
+
+namespace {
+
+constexpr const char *report_variable = "CORVALUME_REPORT";
+constexpr std::size_t report_limit = 1 << 20;
+
+void keep_report(std::string *report, const char *data, std::size_t size) {
+    const std::size_t room = report_limit - std::min(report_limit, report->size());
+    report->append(data, std::min(room, size));
+}
+
+} // namespace
+
+void Capture::append(const char *data, std::size_t size) {
+    total_ += size;
+    const std::size_t to_head = std::min(size, keep_ - std::min(keep_, head_.size()));
+    head_.append(data, to_head);
+    data += to_head;
+    size -= to_head;
+    if (size == 0)
+        return;
+    if (size >= keep_) {
+        tail_.assign(data + size - keep_, keep_);
+    } else {
+        tail_.append(data, size);
+        if (tail_.size() > keep_)
+            tail_.erase(0, tail_.size() - keep_);
+    }
+}
+
+std::string Capture::text() const {
+    const std::size_t left_out = total_ - head_.size() - tail_.size();
+    if (left_out == 0)
+        return head_ + tail_;
+    return head_ + "\n[... " + std::to_string(left_out) + " bytes not kept ...]\n" + tail_;
+}
 
 std::string Run::describe(int timeout_seconds) const {
     char text[96];
@@ -65,43 +106,91 @@ std::string quote(const std::string &arg) {
     return out + "\"";
 }
 
+// A pipe whose write end the child inherits.
+bool child_pipe(HANDLE *read_end, HANDLE *write_end) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    if (!CreatePipe(read_end, write_end, &inherit, 0))
+        return false;
+    SetHandleInformation(*read_end, HANDLE_FLAG_INHERIT, 0);
+    return true;
+}
+
+template <class Sink> std::thread reader(HANDLE from, Sink sink) {
+    return std::thread([from, sink]() mutable {
+        char buffer[4096];
+        DWORD n;
+        while (ReadFile(from, buffer, sizeof buffer, &n, nullptr) && n > 0)
+            sink(buffer, static_cast<std::size_t>(n));
+    });
+}
+
+HANDLE report_handle = nullptr;
+
 } // namespace
 
 Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
-                const std::vector<std::string> &environment) {
-    Run run;
+                const std::vector<std::string> &environment, bool report, std::size_t keep) {
+    Run run(keep);
+    HANDLE out_read, out_write, err_read, err_write, rep_read = nullptr, rep_write = nullptr;
+    if (!child_pipe(&out_read, &out_write))
+        return run;
+    if (!child_pipe(&err_read, &err_write)) {
+        CloseHandle(out_read);
+        CloseHandle(out_write);
+        return run;
+    }
+    if (report && !child_pipe(&rep_read, &rep_write)) {
+        for (HANDLE h : {out_read, out_write, err_read, err_write})
+            CloseHandle(h);
+        return run;
+    }
     for (const std::string &entry : environment) {
         const auto equals = entry.find('=');
         SetEnvironmentVariableA(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str());
     }
-    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE read_end, write_end;
-    if (!CreatePipe(&read_end, &write_end, &inherit, 0))
-        return run;
-    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+    SetEnvironmentVariableA(
+        report_variable,
+        report ? std::to_string(reinterpret_cast<std::uintptr_t>(rep_write)).c_str() : nullptr);
+
+    // The child and whatever it starts, ended together.
+    HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job)
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+
     STARTUPINFOA start{};
     start.cb = sizeof start;
     start.dwFlags = STARTF_USESTDHANDLES;
     start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    start.hStdOutput = write_end;
-    start.hStdError = write_end;
+    start.hStdOutput = out_write;
+    start.hStdError = err_write;
     std::string line;
     for (const std::string &arg : argv)
         line += (line.empty() ? "" : " ") + quote(arg);
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        nullptr, &start, &process);
-    CloseHandle(write_end);
+    const BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE,
+                                        CREATE_SUSPENDED, nullptr, nullptr, &start, &process);
+    SetEnvironmentVariableA(report_variable, nullptr);
+    for (HANDLE h : {out_write, err_write, rep_write})
+        if (h)
+            CloseHandle(h);
     if (!started) {
-        CloseHandle(read_end);
+        for (HANDLE h : {out_read, err_read, rep_read, job})
+            if (h)
+                CloseHandle(h);
         return run;
     }
-    std::thread reader([&] {
-        char buffer[4096];
-        DWORD n;
-        while (ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) && n > 0)
-            run.output.append(buffer, n);
-    });
+    if (job)
+        AssignProcessToJobObject(job, process.hProcess);
+    ResumeThread(process.hThread);
+
+    std::thread readers[] = {
+        reader(out_read, [&](const char *d, std::size_t n) { run.out.append(d, n); }),
+        reader(err_read, [&](const char *d, std::size_t n) { run.err.append(d, n); }),
+        reader(rep_read ? rep_read : INVALID_HANDLE_VALUE,
+               [&](const char *d, std::size_t n) { keep_report(&run.report, d, n); }),
+    };
     const DWORD waited =
         WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeout_seconds) * 1000);
     if (waited != WAIT_OBJECT_0) {
@@ -109,17 +198,67 @@ Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
         WaitForSingleObject(process.hProcess, INFINITE);
         run.ending = Run::timed_out;
     }
+    // Whatever the child started goes with it, and with it the last
+    // writers of the pipes.
+    if (job)
+        TerminateJobObject(job, 1);
     DWORD status = 0;
     GetExitCodeProcess(process.hProcess, &status);
-    reader.join();
-    CloseHandle(read_end);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    for (std::thread &r : readers)
+        r.join();
+    for (HANDLE h : {out_read, err_read, rep_read, job, process.hThread, process.hProcess})
+        if (h)
+            CloseHandle(h);
     if (run.ending != Run::timed_out) {
         run.code = static_cast<int>(status);
         run.ending = status >= 0xc0000000u ? Run::crashed : Run::exited;
     }
     return run;
+}
+
+void take_report_channel() {
+    if (report_handle)
+        return;
+    char value[32];
+    const DWORD n = GetEnvironmentVariableA(report_variable, value, sizeof value);
+    if (n == 0 || n >= sizeof value)
+        return;
+    report_handle = reinterpret_cast<HANDLE>(std::strtoull(value, nullptr, 10));
+    SetHandleInformation(report_handle, HANDLE_FLAG_INHERIT, 0);
+    SetEnvironmentVariableA(report_variable, nullptr);
+}
+
+void report(const std::string &bytes) {
+    take_report_channel();
+    if (!report_handle)
+        return;
+    DWORD written;
+    WriteFile(report_handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+bool readable_file(const std::string &path, std::string *reason) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        *reason = "no such file";
+        return false;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        *reason = "a folder, not a file";
+        return false;
+    }
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        *reason = "cannot be opened for reading";
+        return false;
+    }
+    const DWORD type = GetFileType(file);
+    CloseHandle(file);
+    if (type != FILE_TYPE_DISK) {
+        *reason = "not a regular file";
+        return false;
+    }
+    return true;
 }
 
 bool under_wine() {
@@ -135,69 +274,126 @@ std::string own_path() {
 
 #else
 
+namespace {
+
+int report_fd = -1;
+constexpr int child_report_fd = 3;
+
+bool drain(int fd, Capture *capture, std::string *report) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            if (capture)
+                capture->append(buffer, static_cast<std::size_t>(n));
+            else
+                keep_report(report, buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n == 0; // end of file; otherwise nothing more for now
+    }
+}
+
+} // namespace
+
 Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
-                const std::vector<std::string> &environment) {
-    Run run;
-    int channel[2];
-    if (pipe(channel) != 0)
+                const std::vector<std::string> &environment, bool report, std::size_t keep) {
+    Run run(keep);
+    int out[2], err[2], rep[2] = {-1, -1};
+    if (pipe2(out, O_CLOEXEC) != 0)
         return run;
+    if (pipe2(err, O_CLOEXEC) != 0 || (report && pipe2(rep, O_CLOEXEC) != 0)) {
+        for (int fd : {out[0], out[1], err[0], err[1], rep[0], rep[1]})
+            if (fd >= 0)
+                close(fd);
+        return run;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, channel[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, channel[1], 2);
-    posix_spawn_file_actions_addclose(&actions, channel[0]);
-    posix_spawn_file_actions_addclose(&actions, channel[1]);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    if (report)
+        posix_spawn_file_actions_adddup2(&actions, rep[1], child_report_fd);
+    // A process group of its own: the child and all it starts end together.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
 
     std::vector<char *> args;
     for (const std::string &a : argv)
         args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
+    std::vector<std::string> owned = environment;
+    if (report)
+        owned.push_back(std::string(report_variable) + "=" + std::to_string(child_report_fd));
     std::vector<char *> env;
     for (char **e = environ; *e; ++e)
-        env.push_back(*e);
-    for (const std::string &e : environment)
+        if (std::strncmp(*e, report_variable, std::strlen(report_variable)) != 0)
+            env.push_back(*e);
+    for (const std::string &e : owned)
         env.push_back(const_cast<char *>(e.c_str()));
     env.push_back(nullptr);
 
     pid_t child;
-    const int error = posix_spawn(&child, args[0], &actions, nullptr, args.data(), env.data());
+    const int error = posix_spawn(&child, args[0], &actions, &attributes, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
-    close(channel[1]);
+    posix_spawnattr_destroy(&attributes);
+    for (int fd : {out[1], err[1], rep[1]})
+        if (fd >= 0)
+            close(fd);
     if (error != 0) {
-        close(channel[0]);
+        for (int fd : {out[0], err[0], rep[0]})
+            if (fd >= 0)
+                close(fd);
         return run;
     }
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
-    bool timed_out = false;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            timed_out = true;
-            break;
+    struct Source {
+        int fd;
+        Capture *capture;
+    } sources[] = {{out[0], &run.out}, {err[0], &run.err}, {rep[0], nullptr}};
+    for (const Source &s : sources)
+        if (s.fd >= 0)
+            fcntl(s.fd, F_SETFL, fcntl(s.fd, F_GETFL) | O_NONBLOCK);
+
+    // Reads what comes until `until`, or until every pipe has ended.
+    auto gather = [&](std::chrono::steady_clock::time_point until, bool until_child_ends) {
+        int status = 0;
+        for (;;) {
+            if (until_child_ends && waitpid(child, &status, WNOHANG) == child)
+                return status;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return -1;
+            pollfd p[3];
+            nfds_t n = 0;
+            for (const Source &s : sources)
+                if (s.fd >= 0)
+                    p[n++] = {s.fd, POLLIN, 0};
+            if (n == 0 && !until_child_ends)
+                return 0;
+            // Short waits: the child's end is seen by waitpid, not by a pipe.
+            poll(p, n, static_cast<int>(std::min<long long>(left.count(), 20)));
+            for (Source &s : sources)
+                if (s.fd >= 0 && drain(s.fd, s.capture, &run.report)) {
+                    close(s.fd);
+                    s.fd = -1;
+                }
         }
-        pollfd p{channel[0], POLLIN, 0};
-        const int ready = poll(&p, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready == 0) {
-            timed_out = true;
-            break;
+    };
+
+    const auto start = std::chrono::steady_clock::now();
+    const int status = gather(start + std::chrono::seconds(timeout_seconds), true);
+    // Whatever the child started ends now too, and with it the last
+    // writers of the pipes: what they hold is read for a moment more.
+    kill(-child, SIGKILL);
+    if (status < 0) {
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }
-        char buffer[4096];
-        const ssize_t n = read(channel[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        run.output.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(channel[0]);
-    if (timed_out)
-        kill(child, SIGKILL);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (timed_out) {
         run.ending = Run::timed_out;
     } else if (WIFSIGNALED(status)) {
         run.ending = Run::crashed;
@@ -206,7 +402,55 @@ Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
         run.ending = Run::exited;
         run.code = WEXITSTATUS(status);
     }
+    gather(std::chrono::steady_clock::now() + std::chrono::seconds(1), false);
+    for (const Source &s : sources)
+        if (s.fd >= 0)
+            close(s.fd);
     return run;
+}
+
+void take_report_channel() {
+    if (report_fd >= 0)
+        return;
+    const char *value = std::getenv(report_variable);
+    if (!value)
+        return;
+    report_fd = std::atoi(value);
+    fcntl(report_fd, F_SETFD, FD_CLOEXEC);
+    unsetenv(report_variable);
+}
+
+void report(const std::string &bytes) {
+    take_report_channel();
+    if (report_fd < 0)
+        return;
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = write(report_fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+bool readable_file(const std::string &path, std::string *reason) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *reason = std::strerror(errno);
+        return false;
+    }
+    struct stat s;
+    const bool stated = fstat(fd, &s) == 0;
+    close(fd);
+    if (!stated || !S_ISREG(s.st_mode)) {
+        *reason = !stated               ? std::string(std::strerror(errno))
+                  : S_ISDIR(s.st_mode)  ? "a folder, not a file"
+                  : S_ISFIFO(s.st_mode) ? "a FIFO, not a regular file"
+                                        : "not a regular file";
+        return false;
+    }
+    return true;
 }
 
 bool under_wine() { return false; }

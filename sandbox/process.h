@@ -1,17 +1,44 @@
 // Running a program in a process of its own, with a time limit, on Linux
 // and on Windows alike: the checker isolates each check this way, and the
 // tests run the checker.
+//
+// The child and every process it starts end at the limit (a process group
+// on Linux, a job object on Windows), and again as soon as the child has
+// ended, so that nothing it left running can hold the run open.  What they
+// print is kept within a bound.  A child may also be given a report
+// channel of its own, apart from its standard output and error, for what
+// it has to tell the parent: the module it loads prints where it likes,
+// but cannot mistake its text for the report.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace sandbox {
 
+// Text kept within a bound: the first and the last `keep` bytes, and a
+// count of those between.
+class Capture {
+  public:
+    explicit Capture(std::size_t keep) : keep_(keep) {}
+    void append(const char *data, std::size_t size);
+    // The kept text, with "[... N bytes not kept ...]" where bytes were left out.
+    std::string text() const;
+    std::size_t total() const { return total_; }
+
+  private:
+    std::size_t keep_;
+    std::string head_, tail_;
+    std::size_t total_ = 0;
+};
+
 struct Run {
+    explicit Run(std::size_t keep) : out(keep), err(keep) {}
     enum Ending { exited, crashed, timed_out, not_started } ending = not_started;
     int code = 0;       // the exit status, or the signal (Linux) or exception code (Windows)
-    std::string output; // standard output and error, interleaved
+    Capture out, err;   // standard output and error
+    std::string report; // what the child wrote to its report channel (at most 1 MiB)
 
     // "exited with status 1", "killed by signal 11 (Segmentation fault)",
     // "ended by exception 0xc0000005", "timed out after 5 s", ...
@@ -19,9 +46,22 @@ struct Run {
 };
 
 // Runs argv[0] with the arguments argv[1...], with `environment` entries
-// ("NAME=value") added to this process's, for at most `timeout_seconds`.
+// ("NAME=value") added to this process's, for at most `timeout_seconds`,
+// keeping the first and last `keep` bytes of its standard output and of
+// its error.  With `report`, the child has a report channel (report()).
 Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
-                const std::vector<std::string> &environment = {});
+                const std::vector<std::string> &environment = {}, bool report = false,
+                std::size_t keep = 4096);
+
+// In a child given a report channel: writes to it (nothing elsewhere).
+// The first call takes the channel out of the environment and out of
+// reach of processes this one starts; call it before loading a module.
+void report(const std::string &bytes);
+void take_report_channel();
+
+// Whether `path` names a file that can be read without blocking (a
+// regular file, not a FIFO or a device); otherwise false with the reason.
+bool readable_file(const std::string &path, std::string *reason);
 
 // The path of this program's own executable.
 std::string own_path();

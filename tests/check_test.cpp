@@ -1,10 +1,18 @@
 // corvalume-sandbox check on the module file and on broken module files,
 // each of which the right check must catch.
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
+
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -217,7 +225,11 @@ const Broken fixtures[] = {
            "saves [8f c2 f5 28 5c 8f e2 3f | 33 33 33 33 33 33 d3 3f]", 1, true},
     Broken{"faulty-text_order", "state-text", "text item 1 is '0.58', expected 0.3", 1, true},
     Broken{"faulty-shared_scratch", "threads", "where one thread alone gets", 1, true},
-    Broken{"faulty-panel_divides", "panel", "sheen 0.56999999999999995 afterwards", 1, true}};
+    Broken{"faulty-panel_divides", "panel", "sheen 0.56999999999999995 afterwards", 1, true},
+    // Module text that would read as a verdict if printed as it is.
+    Broken{"faulty-spoof_describe", "describe", "as 'broken\\nP spoofed verdict'"},
+    Broken{"faulty-spoof_servers", "servers", "named \"Corv\\nP spoofed verdict\"", 1, true},
+    Broken{"faulty-spoof_flags", "lifecycle", "flags returns 9, expected 8", 1, true}};
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CheckCatches, testing::ValuesIn(fixtures),
                          [](const testing::TestParamInfo<Broken> &param) {
@@ -225,6 +237,98 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, CheckCatches, testing::ValuesIn(fixtures),
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+// A module that closes the checker's channels and never returns from its
+// constructor: the limit holds.
+TEST(Check, HoldsItsLimitOnAModuleThatHangsSilently) {
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome r =
+        sandbox_check("'" CORVALUME_FIXTURES "/faulty-silent_hang.p' --only load --timeout 2");
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_NE(r.out.find("TIMEOUT load"), std::string::npos) << r.out;
+    EXPECT_LT(seconds.count(), 10);
+}
+
+// A module that ends the process, successfully, as it loads: no check,
+// info or render may take that for success.
+TEST(Check, TakesNoExitForAVerdict) {
+    const std::string file = CORVALUME_FIXTURES "/faulty-exits.p";
+    const Outcome r = sandbox_check("'" + file + "' --only load --only record");
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_NE(r.out.find("CRASH   load          exited with status 0 before the check finished"),
+              std::string::npos)
+        << r.out;
+    const Outcome info = sandbox_tool("info '" + file + "'");
+    EXPECT_EQ(info.status, 1) << info.out;
+    EXPECT_NE(info.out.find("ended the process (exited with status 0) before info finished"),
+              std::string::npos)
+        << info.out;
+    const Outcome render = sandbox_tool("render '" + file + "' -o unwritten.png");
+    EXPECT_EQ(render.status, 1) << render.out;
+}
+
+#if !defined(_WIN32)
+// A module that writes a gibibyte as it loads: the checker keeps a bounded
+// part of it, and passes the module.
+TEST(Check, BoundsWhatAModulePrints) {
+    const Outcome r =
+        sandbox_check("'" CORVALUME_FIXTURES "/faulty-floods.p' --only load --verbose");
+    EXPECT_EQ(r.status, 0) << r.out.substr(0, 2000);
+    EXPECT_NE(r.out.find("bytes not kept"), std::string::npos);
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    EXPECT_LT(usage.ru_maxrss, 512 * 1024) << "kilobytes at the peak";
+}
+
+// A module whose constructor starts a process that keeps the output open:
+// the check ends when its own process does, and takes that one with it.
+TEST(Check, LeavesNoProcessBehind) {
+    const std::string pids = testing::TempDir() + "corvalume-pids-" + std::to_string(getpid());
+    std::remove(pids.c_str());
+    const Outcome r = sandbox_tool("check '" CORVALUME_FIXTURES
+                                   "/faulty-forks.p' --only load --only record --timeout 20",
+                                   {"CORVALUME_FIXTURE_PIDS=" + pids});
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::ifstream in(pids);
+    int pid, count = 0;
+    while (in >> pid) {
+        ++count;
+        // Gone, or a zombie waiting for init to collect it.
+        bool alive = true;
+        for (int tries = 0; tries < 100 && alive; ++tries) {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            const auto close = line.rfind(')');
+            alive = close != std::string::npos && line.compare(close + 2, 1, "Z") != 0;
+            if (alive)
+                usleep(10000);
+        }
+        EXPECT_FALSE(alive) << "process " << pid << " outlived the check";
+    }
+    EXPECT_GE(count, 2); // the load and record checks each loaded the module
+    std::remove(pids.c_str());
+}
+
+// A FIFO for a module file: refused at once, not waited on.
+TEST(Check, RefusesAFifo) {
+    const std::string fifo = testing::TempDir() + "corvalume-fifo-" + std::to_string(getpid());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const Outcome r = sandbox_check("'" + fifo + "' --timeout 2");
+    std::remove(fifo.c_str());
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_NE(r.out.find("a FIFO, not a regular file"), std::string::npos) << r.out;
+}
+#endif
+
+// After "--", a path that begins with '-' is the module's.
+TEST(Check, TakesAPathAfterTheOptionsEnd) {
+    const Outcome r = sandbox_check("--only load -- -no-such-module.p");
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_NE(r.out.find("cannot read -no-such-module.p"), std::string::npos) << r.out;
+}
 
 } // namespace
 } // namespace corvalume_test

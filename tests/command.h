@@ -38,7 +38,8 @@ inline std::vector<std::string> words(const std::string &line) {
     return out;
 }
 
-// corvalume-sandbox with these arguments, standard error included.  The
+// corvalume-sandbox with these arguments: its standard output, then its
+// standard error.  The
 // sanitizers' own fault handlers would turn a module's crash into an
 // ordinary exit; let it be the signal the host would see.
 inline Outcome sandbox_tool(const std::string &arguments,
@@ -46,8 +47,8 @@ inline Outcome sandbox_tool(const std::string &arguments,
     std::vector<std::string> argv = words(arguments);
     argv.insert(argv.begin(), CORVALUME_SANDBOX);
     environment.push_back("ASAN_OPTIONS=handle_segv=0:handle_sigill=0");
-    const sandbox::Run r = sandbox::run_program(argv, 600, environment);
-    return {r.ending == sandbox::Run::exited ? r.code : -1, r.output};
+    const sandbox::Run r = sandbox::run_program(argv, 600, environment, false, 64 << 20);
+    return {r.ending == sandbox::Run::exited ? r.code : -1, r.out.text() + r.err.text()};
 }
 
 } // namespace corvalume_test

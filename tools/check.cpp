@@ -13,13 +13,16 @@
 
 #include "tools/checks.h"
 #include "tools/cli.h"
+#include "tools/report.h"
 
 namespace cli {
 namespace {
 
 constexpr const char *check_usage =
-    R"(usage: corvalume-sandbox check MODULE [--only NAME] [--skip NAME] [--seed N]
-                              [--sample N] [--verbose] [--json] [--timeout S] [--list]
+    R"(usage: corvalume-sandbox check [OPTIONS] [--] MODULE
+
+options: [--only NAME] [--skip NAME] [--seed N] [--sample N] [--verbose]
+         [--json] [--timeout S] [--list]
 
 Loads MODULE as the host does and validates it.  Each check runs in a fresh
 process of this tool; a crash or a hang fails that check alone.  Each check
@@ -49,22 +52,45 @@ struct Outcome {
     std::string text;
     std::int64_t sample = -1;       // the failing sample, where the check numbers them
     std::vector<std::string> log{}; // host calls, with --verbose
+    std::string printed{};          // what the check's process printed, escaped
 };
 
+// The length of the UTF-8 sequence starting at s[at], or 0 if none is.
+std::size_t utf8_length(const std::string &s, std::size_t at) {
+    const auto c = static_cast<unsigned char>(s[at]);
+    const std::size_t n = c < 0x80         ? 1
+                          : (c >> 5) == 6  ? 2
+                          : (c >> 4) == 14 ? 3
+                          : (c >> 3) == 30 ? 4
+                                           : 0;
+    if (n == 0 || at + n > s.size() || (n == 2 && c < 0xc2))
+        return 0;
+    for (std::size_t i = 1; i < n; ++i)
+        if ((static_cast<unsigned char>(s[at + i]) >> 6) != 2)
+            return 0;
+    return n;
+}
+
+// A JSON string, valid UTF-8 whatever the bytes: a byte that begins no
+// UTF-8 sequence stands as the character of the same number.
 std::string json_string(const std::string &s) {
     std::string out = "\"";
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
+    for (std::size_t at = 0; at < s.size();) {
+        const auto c = static_cast<unsigned char>(s[at]);
+        const std::size_t n = utf8_length(s, at);
         if (c == '"' || c == '\\') {
             out += '\\';
-            out += ch;
-        } else if (c < 0x20) {
+            out += s[at];
+        } else if (c < 0x20 || n == 0) {
             char escape[8];
             std::snprintf(escape, sizeof escape, "\\u%04x", c);
             out += escape;
         } else {
-            out += ch;
+            out.append(s, at, n);
+            at += n;
+            continue;
         }
+        ++at;
     }
     return out + "\"";
 }
@@ -104,29 +130,32 @@ std::string replay_command() {
 }
 
 // The outcome of a child's run: its verdict, or how it ended without one.
+// A child that ends without its verdict, whatever its status, did not
+// finish the check: the module ended it.
 Outcome outcome(const checks::Check &check, const sandbox::Run &run, const std::string &verdict,
                 int timeout) {
     // A sanitizer that reports after the check still fails it.
     if (run.ending == sandbox::Run::exited && run.code != 0 && verdict.starts_with("P"))
         return {check.name, false, "FAIL",
-                verdict.substr(2) + ", but " + run.describe(timeout) + ": " +
-                    run.output.substr(0, run.output.find('\n'))};
+                verdict.substr(1) + ", but " + run.describe(timeout) + ": " +
+                    escaped(run.err.text().substr(0, run.err.text().find('\n')))};
     if (run.ending == sandbox::Run::exited && !verdict.empty())
         return {check.name, verdict[0] == 'P',
                 verdict[0] == 'P'   ? "PASS"
                 : verdict[0] == 'S' ? "SKIP"
                                     : "FAIL",
-                verdict.substr(2)};
+                verdict.substr(1)};
     if (run.ending == sandbox::Run::exited)
-        return {check.name, false, "FAIL", run.describe(timeout) + " and no verdict"};
+        return {check.name, false, "CRASH", run.describe(timeout) + " before the check finished"};
     return {check.name, false, run.ending == sandbox::Run::timed_out ? "TIMEOUT" : "CRASH",
             run.describe(timeout)};
 }
 
 // Runs one check in a fresh process of this program ("check-one"), so that
-// a crash or a hang in the module ends that process alone.  The child's
-// lines: "L call" for the call log, "N sample" for the failing sample, and
-// last the verdict, "P text", "F text" or "S text".
+// a crash or a hang in the module ends that process alone.  The child
+// reports on a channel of its own (tools/report.h): "L" a line of the call
+// log, "N" the failing sample, and last the verdict, "P", "F" or "S" with
+// its text.  What it prints (the module's text, say) is kept apart.
 Outcome run_isolated(const checks::Check &check, const checks::Context &context, int timeout,
                      bool verbose) {
     std::vector<std::string> arguments = {
@@ -138,30 +167,25 @@ Outcome run_isolated(const checks::Check &check, const checks::Context &context,
     }
     if (verbose)
         arguments.push_back("--verbose");
-    const sandbox::Run run =
-        sandbox::run_program(arguments, timeout, {"ASAN_OPTIONS=handle_segv=0:handle_sigill=0"});
+    const sandbox::Run run = sandbox::run_program(
+        arguments, timeout, {"ASAN_OPTIONS=handle_segv=0:handle_sigill=0"}, true);
     std::string verdict;
     std::int64_t sample = -1;
     std::vector<std::string> log;
-    for (std::size_t at = 0; at < run.output.size();) {
-        std::size_t end = run.output.find('\n', at);
-        if (end == std::string::npos)
-            end = run.output.size();
-        std::string line = run.output.substr(at, end - at);
-        if (line.ends_with('\r')) // written in text mode on Windows
-            line.pop_back();
-        if (line.size() >= 2 && (line[0] == 'P' || line[0] == 'F' || line[0] == 'S') &&
-            line[1] == ' ')
-            verdict = line;
-        else if (line.starts_with("L "))
-            log.push_back(line.substr(2));
-        else if (line.starts_with("N "))
-            sample = std::strtoll(line.c_str() + 2, nullptr, 10);
-        at = end + 1;
+    for (const auto &[tag, payload] : records(run.report)) {
+        if (tag == 'P' || tag == 'F' || tag == 'S')
+            verdict = tag + payload;
+        else if (tag == 'L')
+            log.push_back(escaped(payload));
+        else if (tag == 'N')
+            sample = std::strtoll(payload.c_str(), nullptr, 10);
     }
-    Outcome o = outcome(check, run, verdict, timeout);
+    Outcome o = outcome(check, run, escaped(verdict), timeout);
     o.sample = sample;
     o.log = std::move(log);
+    for (const sandbox::Capture *c : {&run.out, &run.err})
+        if (c->total() > 0)
+            o.printed += escaped(c->text());
     return o;
 }
 
@@ -174,9 +198,19 @@ int check(const Args &args) {
     bool json = false;
     bool verbose = false;
     int timeout = default_timeout;
+    bool options_end = false; // after "--", every word is the module's path
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string value;
-        if (args[i] == "--help") {
+        if (options_end) {
+            if (!context.path.empty()) {
+                std::fprintf(stderr, "corvalume-sandbox: check: unexpected '%s'\n\n%s",
+                             args[i].c_str(), check_usage);
+                return exit_usage;
+            }
+            context.path = args[i];
+        } else if (args[i] == "--") {
+            options_end = true;
+        } else if (args[i] == "--help") {
             std::fputs(check_usage, stdout);
             return exit_ok;
         } else if (args[i] == "--list") {
@@ -243,11 +277,10 @@ int check(const Args &args) {
             return exit_usage;
         }
     }
-    if (FILE *file = std::fopen(context.path.c_str(), "rb")) {
-        std::fclose(file);
-    } else {
+    // Opened without blocking: a FIFO or a device would hold the run.
+    if (std::string why; !sandbox::readable_file(context.path, &why)) {
         std::fprintf(stderr, "corvalume-sandbox: cannot read %s: %s\n", context.path.c_str(),
-                     std::strerror(errno));
+                     why.c_str());
         return exit_no_module;
     }
 
@@ -287,8 +320,10 @@ int check(const Args &args) {
         failed += !o.passed && o.status != "SKIP";
         if (!json)
             std::printf("%-7s %-13s %s\n", o.status.c_str(), o.name.c_str(), o.text.c_str());
-        // How to run this check again, and nothing else.
-        if (!json && !o.passed) {
+        // How to run this check again, and nothing else (a check skipped
+        // because the module does not load did not run).
+        const bool ran = c == &load_check || !unloadable;
+        if (!json && !o.passed && ran) {
             std::string line = replay_command() + " check " + quote(context.path) + " --only " +
                                o.name + " --seed " + std::to_string(context.seed);
             if (o.sample >= 0)
@@ -304,6 +339,9 @@ int check(const Args &args) {
             for (const std::string &line : o.log)
                 std::printf("          %s\n", line.c_str());
         }
+        if (!json && verbose && !o.printed.empty())
+            std::printf("        printed by the module or the check (escaped): %s\n",
+                        o.printed.c_str());
         std::fflush(stdout);
         outcomes.push_back(std::move(o));
     }
@@ -353,6 +391,8 @@ int check_one(const Args &args) {
             return exit_usage;
     }
     sandbox::trace::enable(verbose);
+    // The report channel out of the module's reach before it loads.
+    sandbox::take_report_channel();
     for (const checks::Check &c : checks::all()) {
         if (args[0] != c.name)
             continue;
@@ -362,17 +402,14 @@ int check_one(const Args &args) {
         } catch (const std::exception &e) {
             v = {false, e.what()};
         }
+        std::string out;
         if (!v.passed)
-            for (std::string line : sandbox::trace::lines()) {
-                // One line each, whatever texts the module handed over.
-                for (char &ch : line)
-                    ch = ch == '\n' || ch == '\r' ? ' ' : ch;
-                std::printf("\nL %s", line.c_str());
-            }
+            for (const std::string &line : sandbox::trace::lines())
+                out += record('L', line);
         if (v.sample >= 0)
-            std::printf("\nN %lld", static_cast<long long>(v.sample));
-        std::printf("\n%c %s\n", v.passed ? 'P' : v.skipped ? 'S' : 'F', v.text.c_str());
-        std::fflush(stdout);
+            out += record('N', std::to_string(v.sample));
+        out += record(v.passed ? 'P' : v.skipped ? 'S' : 'F', v.text);
+        sandbox::report(out);
         return exit_ok;
     }
     return exit_usage;

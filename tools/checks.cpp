@@ -163,6 +163,8 @@ Verdict servers(const Context &c) {
 
 Verdict version(const Context &c) {
     auto m = open(c);
+    if (m->servers().empty())
+        return fail("the server table is empty: no server to hold to the version rule");
     for (const ServerRecord *s : m->servers()) {
         for (int v : {0, 2, 1 << 30}) {
             Host host;

@@ -1,9 +1,11 @@
 // corvalume-sandbox info: what the host finds in a module file.
 #include <cstdio>
+#include <string>
 
 #include "host/shader.h"
 #include "sandbox/host.h"
 #include "tools/cli.h"
+#include "tools/report.h"
 
 namespace cli {
 
@@ -31,20 +33,29 @@ int info(const Args &args) {
 
     sandbox::Host host;
     ShaderOperations ops{};
+    int activated = -1; // the handler's result; -1 when there is no handler
     for (const ServerRecord *s : servers) {
         const bool handler = std::string(s->class_name) == CLASS_SHADER_HANDLER;
-        int result = -1;
+        if (handler && activated == -1)
+            activated = host.activate(*s, 1, &ops);
+        std::printf("  %-16s %-12s", escaped(s->class_name).c_str(),
+                    s->server_name ? escaped(s->server_name).c_str() : "(none)");
         if (handler)
-            result = host.activate(*s, 1, &ops);
-        std::printf("  %-16s %-12s", s->class_name, s->server_name ? s->server_name : "(none)");
-        if (handler)
-            std::printf(" activation %d", result);
+            std::printf(" activation %d", activated);
         std::printf("\n");
+    }
+    if (activated != ACTIVATE_OK) {
+        if (r.shutdown)
+            r.shutdown();
+        std::fprintf(stderr, "corvalume-sandbox: info: the shader did not activate (%s)\n",
+                     activated == -1 ? "no ShaderHandler server"
+                                     : ("result " + std::to_string(activated)).c_str());
+        return exit_failed;
     }
     if (ops.create && ops.describe && ops.destroy) {
         Instance i = ops.create();
         if (i) {
-            std::printf("instance    %s\n", ops.describe(i));
+            std::printf("instance    %s\n", escaped(ops.describe(i)).c_str());
             std::printf("flags       %d\n", ops.flags ? ops.flags() : -1);
             ops.destroy(i);
         }

@@ -12,11 +12,17 @@
 
 #include "sandbox/process.h"
 #include "tools/cli.h"
+#include "tools/report.h"
 
 namespace cli {
 
 std::unique_ptr<sandbox::Module> load(const std::string &path) {
     std::string error;
+    if (!sandbox::readable_file(path, &error)) {
+        std::fprintf(stderr, "corvalume-sandbox: cannot read %s: %s\n", path.c_str(),
+                     error.c_str());
+        return nullptr;
+    }
     auto module = sandbox::Module::open(path, &error);
     if (!module)
         std::fprintf(stderr, "corvalume-sandbox: cannot load %s: %s\n", path.c_str(),
@@ -92,6 +98,53 @@ commands:
 Run 'corvalume-sandbox COMMAND --help' for a command's options.
 )";
 
+// The subcommand, in this process.
+int dispatch(const std::string &command, const cli::Args &args) {
+    try {
+        if (command == "info")
+            return cli::info(args);
+        if (command == "check")
+            return cli::check(args);
+        if (command == "render")
+            return cli::render(args);
+        if (command == "check-one")
+            return cli::check_one(args);
+        std::fprintf(stderr, "corvalume-sandbox: unknown command '%s'\n\n%s", command.c_str(),
+                     usage);
+        return cli::exit_usage;
+    } catch (const std::invalid_argument &) {
+        return cli::exit_usage;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "corvalume-sandbox: %s\n", e.what());
+        return cli::exit_failed;
+    }
+}
+
+// info and render call into the module: they do so in a fresh process of
+// this tool, so that a crash, a hang or an early exit in the module ends
+// with a message and an exit status rather than a bare signal or a
+// success that did nothing.
+int isolated(const std::string &command, const cli::Args &args) {
+    std::vector<std::string> again = {sandbox::own_path(), command};
+    again.insert(again.end(), args.begin(), args.end());
+    const int limit = command == "info" ? 60 : 3600;
+    const sandbox::Run run =
+        sandbox::run_program(again, limit, {std::string(child_marker) + "=1"}, true, 1 << 20);
+    std::fputs(run.out.text().c_str(), stdout);
+    std::fputs(run.err.text().c_str(), stderr);
+    // The child reports its status when it has finished.
+    for (const auto &[tag, payload] : cli::records(run.report))
+        if (tag == 'D' && run.ending == sandbox::Run::exited)
+            return std::atoi(payload.c_str());
+    const std::string what =
+        run.ending == sandbox::Run::timed_out ? "did not return: " + run.describe(limit)
+        : run.ending == sandbox::Run::exited
+            ? "ended the process (" + run.describe(limit) + ") before " + command + " finished"
+            : "crashed: " + run.describe(limit);
+    std::fprintf(stderr, "corvalume-sandbox: %s: the module %s\n", command.c_str(), what.c_str());
+    return cli::exit_failed;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -110,40 +163,16 @@ int main(int argc, char **argv) {
     for (std::string &a : args)
         if (a == "-h")
             a = "--help";
-    try {
-        // info and render call into the module: they do so in a fresh
-        // process of this tool, so that a crash or a hang in the module ends
-        // with a message and an exit status rather than a bare signal.
-        if ((command == "info" || command == "render") && !std::getenv(child_marker)) {
-            std::vector<std::string> again = {sandbox::own_path(), command};
-            again.insert(again.end(), args.begin(), args.end());
-            const int limit = command == "info" ? 60 : 3600;
-            const sandbox::Run run =
-                sandbox::run_program(again, limit, {std::string(child_marker) + "=1"});
-            std::fputs(run.output.c_str(), stdout);
-            if (run.ending == sandbox::Run::exited)
-                return run.code;
-            std::fprintf(stderr, "corvalume-sandbox: %s: the module %s\n", command.c_str(),
-                         run.ending == sandbox::Run::timed_out
-                             ? ("did not return: " + run.describe(limit)).c_str()
-                             : ("crashed: " + run.describe(limit)).c_str());
-            return cli::exit_failed;
-        }
-        if (command == "info")
-            return cli::info(args);
-        if (command == "check")
-            return cli::check(args);
-        if (command == "render")
-            return cli::render(args);
-        if (command == "check-one")
-            return cli::check_one(args);
-        std::fprintf(stderr, "corvalume-sandbox: unknown command '%s'\n\n%s", command.c_str(),
-                     usage);
-        return cli::exit_usage;
-    } catch (const std::invalid_argument &) {
-        return cli::exit_usage;
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "corvalume-sandbox: %s\n", e.what());
-        return cli::exit_failed;
+    if (command == "info" || command == "render") {
+        if (!std::getenv(child_marker))
+            return isolated(command, args);
+        // The report channel out of the module's reach before it loads.
+        sandbox::take_report_channel();
+        const int status = dispatch(command, args);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        sandbox::report(cli::record('D', std::to_string(status)));
+        return status;
     }
+    return dispatch(command, args);
 }

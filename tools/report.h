@@ -1,0 +1,57 @@
+// The records a child of corvalume-sandbox sends its parent on its report
+// channel: a letter, the payload's length in decimal, a colon, the payload.
+// Whatever the payload holds (a module's text, new lines, NULs), the
+// parent reads back exactly the records that were sent.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cli {
+
+inline std::string record(char tag, const std::string &payload) {
+    return std::string(1, tag) + std::to_string(payload.size()) + ":" + payload;
+}
+
+// The records in `bytes`, up to the first that is not whole.
+inline std::vector<std::pair<char, std::string>> records(const std::string &bytes) {
+    std::vector<std::pair<char, std::string>> out;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const char tag = bytes[at++];
+        std::size_t length = 0, digits = 0;
+        while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9' && digits < 9) {
+            length = length * 10 + static_cast<std::size_t>(bytes[at++] - '0');
+            ++digits;
+        }
+        if (digits == 0 || at >= bytes.size() || bytes[at] != ':' || bytes.size() - at - 1 < length)
+            break;
+        out.emplace_back(tag, bytes.substr(at + 1, length));
+        at += 1 + length;
+    }
+    return out;
+}
+
+// Text as one printable line: control characters and bytes that are not
+// ASCII as escapes, so that no text of a module can start a line of ours.
+inline std::string escaped(const std::string &text) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c < 0x20 || c >= 0x7f)
+            out += std::string("\\x") + hex[c >> 4] + hex[c & 15];
+        else
+            out += ch;
+    }
+    return out;
+}
+
+} // namespace cli
