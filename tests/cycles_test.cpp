@@ -1,6 +1,7 @@
 // A host may load and unload the module many times in one session: each
 // cycle must give back everything the module took (thread-local slots,
 // handles, mappings, memory).
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -89,7 +90,10 @@ TEST(ModuleFile, LoadUnloadCyclesLeaveNothingBehind) {
     fs::remove(copy);
     EXPECT_EQ(after.slot, before.slot);
     EXPECT_EQ(after.handles, before.handles);
-    EXPECT_EQ(after.maps, before.maps);
+    // The allocator maps and unmaps regions of its own as it goes (the
+    // sanitizers' more so); a module that kept one mapping a cycle would
+    // show 100.
+    EXPECT_LT(std::abs(after.maps - before.maps), 10);
     // The sandbox host's own bookkeeping comes and goes with each cycle;
     // a module that kept even 200 bytes a cycle would show 20,000.
     EXPECT_LT(after.memory - before.memory, 16384);

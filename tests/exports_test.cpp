@@ -29,6 +29,10 @@ TEST(ModuleFile, NeedsOnlyTheCRuntime) {
 #endif
 #if defined(_WIN32)
     EXPECT_EQ(libraries, (std::set<std::string>{"KERNEL32.dll", "msvcrt.dll"}));
+#elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The runtimes may stand in for every function it takes from libc.
+    libraries.erase("libc.so.6");
+    EXPECT_EQ(libraries, std::set<std::string>{});
 #else
     EXPECT_EQ(libraries, std::set<std::string>{"libc.so.6"});
 #endif

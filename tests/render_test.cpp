@@ -111,7 +111,7 @@ TEST_F(Render, RejectsBadArguments) {
 #else
     const Outcome missing = sandbox_tool("render /nonexistent.p -o '" + file + "'");
     EXPECT_EQ(missing.status, 3);
-    EXPECT_NE(missing.out.find("cannot open shared object file"), std::string::npos) << missing.out;
+    EXPECT_NE(missing.out.find("cannot read /nonexistent.p"), std::string::npos) << missing.out;
 #endif
 }
 
