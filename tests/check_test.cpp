@@ -265,8 +265,10 @@ TEST(Check, TakesNoExitForAVerdict) {
     EXPECT_NE(info.out.find("ended the process (exited with status 0) before info finished"),
               std::string::npos)
         << info.out;
+#if !defined(__i386__) // the 32-bit builds write no PNG files, and say so first
     const Outcome render = sandbox_tool("render '" + file + "' -o unwritten.png");
     EXPECT_EQ(render.status, 1) << render.out;
+#endif
 }
 
 #if !defined(_WIN32)
