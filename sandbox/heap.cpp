@@ -16,6 +16,10 @@
 #endif
 
 #if !defined(_WIN32)
+#include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define REAL(name) __interceptor_##name
 #else
@@ -56,6 +60,11 @@ long allocations() noexcept { return made.load(std::memory_order_relaxed); }
 
 void fail_next(int count) noexcept { failures.store(count, std::memory_order_relaxed); }
 
+void count_allocation() noexcept {
+    if (!host_side)
+        made.fetch_add(1, std::memory_order_relaxed);
+}
+
 } // namespace sandbox::heap
 
 #if !defined(_WIN32)
@@ -89,7 +98,28 @@ int posix_memalign(void **out, std::size_t alignment, std::size_t size) {
     return 0;
 }
 
+void *valloc(std::size_t size) {
+    return take() ? nullptr : REAL(memalign)(static_cast<std::size_t>(getpagesize()), size);
+}
+
+void *pvalloc(std::size_t size) {
+    const auto page = static_cast<std::size_t>(getpagesize());
+    return take() ? nullptr : REAL(memalign)(page, (size + page - 1) / page * page);
+}
+
 void free(void *pointer) { REAL(free)(pointer); }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Anonymous mappings are heap memory by another name.  (The sanitizers
+// map their own as they go, so their builds leave mmap alone.)
+void *mmap(void *at, std::size_t size, int protection, int flags, int fd, off_t offset) {
+    if (flags & MAP_ANONYMOUS)
+        sandbox::heap::count_allocation();
+    static const auto real = reinterpret_cast<void *(*)(void *, std::size_t, int, int, int, off_t)>(
+        dlsym(RTLD_NEXT, "mmap"));
+    return real(at, size, protection, flags, fd, offset);
+}
+#endif
 
 } // extern "C"
 #else

@@ -14,6 +14,10 @@ long allocations() noexcept;
 // Makes the next `count` allocations fail (return null).
 void fail_next(int count) noexcept;
 
+// Counts one allocation made another way (VirtualAlloc, an anonymous
+// mapping), unless the host's own work made it.
+void count_allocation() noexcept;
+
 // While one lives on a thread, that thread's allocations, locks and sleeps
 // are the host's own work (its call log) and are not counted.
 inline thread_local int host_side = 0;

@@ -139,6 +139,9 @@ struct Host::Entries {
         Host &host = current();
         if (services != &panel_record.services)
             host.report("create_panel without the services record");
+        // The host's lookup belongs in the record once there is a panel.
+        if (panel_record.services.global_lookup)
+            host.report("the lookup was stored in the panel services before create_panel");
         host.panel_log_.titles.push_back(title ? title : "(null)");
         trace::note_with([&] {
             return "panel create(" + quoted(title) + ")" +
@@ -286,6 +289,7 @@ void Host::withdraw(const std::string &service) {
 int Host::activate(const ServerRecord &server, int version, void *local) {
     panel_log_.stored_lookup = nullptr;
     panel_record.services.global_lookup = nullptr;
+    const int created = panel_log_.created;
     trace::note_with([&] {
         return "activate " + quoted(server.class_name) + " " + quoted(server.server_name) +
                " version " + std::to_string(version);
@@ -293,6 +297,8 @@ int Host::activate(const ServerRecord &server, int version, void *local) {
     const int result = server.activate(version, lookup(), local, nullptr);
     trace::note_with([&] { return "activate returned " + std::to_string(result); });
     panel_log_.stored_lookup = panel_record.services.global_lookup;
+    if (panel_log_.stored_lookup && panel_log_.created == created)
+        report("the lookup was stored in the panel services, but no panel was created");
     return result;
 }
 

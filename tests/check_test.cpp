@@ -229,7 +229,26 @@ const Broken fixtures[] = {
     // Module text that would read as a verdict if printed as it is.
     Broken{"faulty-spoof_describe", "describe", "as 'broken\\nP spoofed verdict'"},
     Broken{"faulty-spoof_servers", "servers", "named \"Corv\\nP spoofed verdict\"", 1, true},
-    Broken{"faulty-spoof_flags", "lifecycle", "flags returns 9, expected 8", 1, true}};
+    Broken{"faulty-spoof_flags", "lifecycle", "flags returns 9, expected 8", 1, true},
+    // The floating-point state left changed, caught at the call.
+    Broken{"faulty-leaks_rounding", "evaluate", "evaluate changed the floating-point state"},
+    Broken{"faulty-leaks_x87", "evaluate", "evaluate changed the floating-point state"},
+    Broken{"faulty-early_lookup", "panel",
+           "the lookup was stored in the panel services before create_panel"},
+#if defined(_WIN32)
+    Broken{"faulty-blocks_virtualalloc", "evaluate", "allocated memory", 1, true},
+    Broken{"faulty-blocks_srwlock", "evaluate", "took a lock or slept", 1, true},
+#else
+    Broken{"faulty-blocks_rwlock", "evaluate", "took a lock or slept", 1, true},
+    Broken{"faulty-blocks_semaphore", "evaluate", "took a lock or slept"},
+    Broken{"faulty-blocks_select", "evaluate", "took a lock or slept", 1, true},
+    Broken{"faulty-blocks_valloc", "evaluate", "allocated memory", 1, true},
+    Broken{"faulty-blocks_mmap", "evaluate", "allocated memory", 1, true},
+#endif
+#if defined(__i386__)
+    Broken{"faulty-stack_copy", "stack", crash_on_misaligned_stack, 1, true},
+#endif
+};
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CheckCatches, testing::ValuesIn(fixtures),
                          [](const testing::TestParamInfo<Broken> &param) {

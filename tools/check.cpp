@@ -13,6 +13,7 @@
 
 #include "tools/checks.h"
 #include "tools/cli.h"
+#include "tools/guard.h"
 #include "tools/report.h"
 
 namespace cli {
@@ -402,6 +403,10 @@ int check_one(const Args &args) {
         } catch (const std::exception &e) {
             v = {false, e.what()};
         }
+        // A call that left the host's floating-point state changed fails
+        // the check that made it.
+        if (const std::string leak = checks::guard::leak(); !leak.empty())
+            v = {false, v.passed || v.skipped ? leak : leak + "; and: " + v.text};
         std::string out;
         if (!v.passed)
             for (const std::string &line : sandbox::trace::lines())

@@ -32,6 +32,7 @@
 #include "sandbox/store.h"
 #include "sandbox/trace.h"
 #include "shader/instance.h"
+#include "tools/guard.h"
 #include "tools/watch.h"
 
 namespace checks {
@@ -82,14 +83,17 @@ using sandbox::bits;
 
 using sandbox::trace::number;
 
-// A host with the shader handler activated on it.
+// A host with the shader handler activated on it.  `ops` compares the
+// floating-point state around every call; `real` is the module's own table.
 struct Shader {
     explicit Shader(const Context &c) : module(open(c)) {
-        if (host.activate(need(*module, CLASS_SHADER_HANDLER), 1, &ops) != ACTIVATE_OK)
+        if (guard::activate(host, need(*module, CLASS_SHADER_HANDLER), 1, &real) != ACTIVATE_OK)
             throw std::runtime_error("the shader handler does not activate");
+        ops = guard::wrap(real);
     }
     std::unique_ptr<Module> module;
     Host host;
+    ShaderOperations real{};
     ShaderOperations ops{};
 };
 
@@ -172,7 +176,7 @@ Verdict version(const Context &c) {
             std::memset(local, 0x5A, sizeof local);
             unsigned char before[sizeof local];
             std::memcpy(before, local, sizeof local);
-            const int result = host.activate(*s, v, local);
+            const int result = guard::activate(host, *s, v, local);
             const std::string where = std::string(s->class_name) + " version " + std::to_string(v);
             if (result != ACTIVATE_BAD_VERSION)
                 return fail(where + " returns " + std::to_string(result) + ", expected " +
@@ -217,7 +221,7 @@ Verdict services(const Context &c) {
         Instance instance = nullptr;
         {
             Host setup;
-            if (setup.activate(need(*m, CLASS_SHADER_HANDLER), 1, &ops) != 0 || !ops.create)
+            if (guard::activate(setup, need(*m, CLASS_SHADER_HANDLER), 1, &ops) != 0 || !ops.create)
                 return fail("the shader handler does not activate");
             instance = ops.create();
         }
@@ -226,7 +230,7 @@ Verdict services(const Context &c) {
         host.panel.accept = false;
         void *local =
             std::string(k.server) == CLASS_SHADER_HANDLER ? static_cast<void *>(&ops) : instance;
-        const int result = host.activate(need(*m, k.server), 1, local);
+        const int result = guard::activate(host, need(*m, k.server), 1, local);
         const std::string where = std::string(k.server) + " without " + k.withdrawn;
         if (result != k.result)
             return fail(where + " returns " + std::to_string(result) + ", expected " +
@@ -723,29 +727,59 @@ Verdict threads(const Context &c) {
 }
 
 #if defined(__i386__)
-// The 32-bit host may call with its stack aligned to 4 bytes only.
+// The 32-bit host may call with its stack aligned to 4 bytes only: every
+// operation and both activations, the panel's included, 4, 8 and 12 bytes
+// off.  The calls go to the module's own table (the comparing wrappers
+// assume the aligned stack of this program's own code).
 Verdict stack(const Context &c) {
     Shader s(c);
-    Instance instance = s.ops.create();
+    const ServerRecord &handler = need(*s.module, CLASS_SHADER_HANDLER);
+    const ServerRecord &interface = need(*s.module, CLASS_SHADER_INTERFACE);
+    auto fn = [](auto f) { return reinterpret_cast<void *>(f); };
+    auto word = [](std::uintptr_t v) { return reinterpret_cast<void *>(v); };
     s.host.lights.resize(3);
     for (unsigned skew : {4u, 8u, 12u}) {
+        const std::string off = " with the stack " + std::to_string(skew) + " bytes off";
+        ShaderOperations table{};
+        if (sandbox::call_skewed4(fn(handler.activate), word(1),
+                                  reinterpret_cast<void *>(s.host.lookup()), &table, nullptr,
+                                  skew) != nullptr)
+            return fail("the handler's activation fails" + off);
+        Instance a = sandbox::call_skewed(fn(s.real.create), nullptr, nullptr, skew);
+        Instance b = sandbox::call_skewed(fn(s.real.create), nullptr, nullptr, skew);
+        if (!a || !b)
+            return fail("create returns null" + off);
+        sandbox::call_skewed(fn(s.real.copy), a, b, skew);
+        for (int mode : {STATE_BINARY, 1}) {
+            sandbox::Store store;
+            SaveState save = store.saving(mode);
+            sandbox::call_skewed(fn(s.real.save), a, &save, skew);
+            store.rewind();
+            LoadState load = store.loading(mode);
+            sandbox::call_skewed(fn(s.real.load), b, &load, skew);
+        }
+        sandbox::call_skewed(fn(s.real.describe), b, nullptr, skew);
+        sandbox::call_skewed(fn(s.real.flags), nullptr, nullptr, skew);
+        sandbox::call_skewed(fn(s.real.position6), nullptr, nullptr, skew);
+        sandbox::call_skewed(fn(s.real.position7), nullptr, nullptr, skew);
+        sandbox::call_skewed(fn(s.real.position8), nullptr, nullptr, skew);
         sandbox::Sample sample;
         sample.record().ray_vector[0] = 0.5;
         {
             sandbox::Sample::Active active(sample);
-            sandbox::call_skewed(reinterpret_cast<void *>(s.ops.evaluate), instance,
-                                 &sample.record(), skew);
+            sandbox::call_skewed(fn(s.real.evaluate), a, &sample.record(), skew);
         }
-        sandbox::Store store;
-        SaveState save = store.saving(1);
-        sandbox::call_skewed(reinterpret_cast<void *>(s.ops.save), instance, &save, skew);
-        store.rewind();
-        LoadState load = store.loading(1);
-        sandbox::call_skewed(reinterpret_cast<void *>(s.ops.load), instance, &load, skew);
-        sandbox::call_skewed(reinterpret_cast<void *>(s.ops.describe), instance, nullptr, skew);
+        s.host.panel.accept = true;
+        s.host.panel.typed = {{"Roughness", 45}, {"Sheen", 57}};
+        if (sandbox::call_skewed4(fn(interface.activate), word(1),
+                                  reinterpret_cast<void *>(s.host.lookup()), b, nullptr,
+                                  skew) != nullptr)
+            return fail("the interface's activation fails" + off);
+        sandbox::call_skewed(fn(s.real.destroy), a, nullptr, skew);
+        sandbox::call_skewed(fn(s.real.destroy), b, nullptr, skew);
     }
-    s.ops.destroy(instance);
-    return pass("evaluate, save, load and describe with the stack 4, 8 and 12 bytes off");
+    return pass("every operation, both activations and the panel with the stack 4, 8 and 12 "
+                "bytes off");
 }
 #endif
 
@@ -770,7 +804,7 @@ Verdict panel(const Context &c) {
     for (const Case &k : cases) {
         Host host;
         ShaderOperations ops{};
-        if (host.activate(need(*m, CLASS_SHADER_HANDLER), 1, &ops) != 0)
+        if (guard::activate(host, need(*m, CLASS_SHADER_HANDLER), 1, &ops) != 0)
             return fail("the shader handler does not activate");
         Instance i = ops.create();
         host.panel.accept = k.accept;
@@ -778,7 +812,7 @@ Verdict panel(const Context &c) {
         host.panel.fail_control = k.fail_control;
         // 57 becomes 0.5700000000000001 only by multiplying with 0.01.
         host.panel.typed = {{"Roughness", 45}, {"Sheen", 57}};
-        const int result = host.activate(need(*m, CLASS_SHADER_INTERFACE), 1, i);
+        const int result = guard::activate(host, need(*m, CLASS_SHADER_INTERFACE), 1, i);
         const sandbox::PanelLog &log = host.panel_log();
         if (result != k.result)
             return fail(std::string(k.name) + ": result " + std::to_string(result));

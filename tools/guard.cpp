@@ -1,0 +1,119 @@
+#include "tools/guard.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include <xmmintrin.h>
+
+namespace checks::guard {
+namespace {
+
+struct Control {
+    unsigned mxcsr; // without the sticky exception flags
+    unsigned short x87;
+
+    static Control now() {
+        Control c{_mm_getcsr() & ~0x3fu, 0};
+        __asm__ volatile("fnstcw %0" : "=m"(c.x87));
+        return c;
+    }
+    bool operator==(const Control &) const = default;
+};
+
+std::mutex first_mutex;
+std::string first;
+
+void compare(const char *call, const Control &before) {
+    const Control after = Control::now();
+    if (after == before)
+        return;
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "%s changed the floating-point state: MXCSR 0x%04x, x87 control 0x%04x before; "
+                  "0x%04x, 0x%04x after",
+                  call, before.mxcsr, before.x87, after.mxcsr, after.x87);
+    std::lock_guard<std::mutex> lock(first_mutex);
+    if (first.empty())
+        first = text;
+}
+
+// The module's table; every wrapper forwards to it.
+ShaderOperations real;
+
+template <class F> auto around(const char *call, F f) {
+    const Control before = Control::now();
+    if constexpr (std::is_void_v<decltype(f())>) {
+        f();
+        compare(call, before);
+    } else {
+        const auto result = f();
+        compare(call, before);
+        return result;
+    }
+}
+
+Instance create() {
+    return around("create", [] { return real.create(); });
+}
+void destroy(Instance i) {
+    around("destroy", [&] { real.destroy(i); });
+}
+ErrorText copy(Instance from, Instance to) {
+    return around("copy", [&] { return real.copy(from, to); });
+}
+ErrorText load(Instance i, const LoadState *s) {
+    return around("load", [&] { return real.load(i, s); });
+}
+ErrorText save(Instance i, const SaveState *s) {
+    return around("save", [&] { return real.save(i, s); });
+}
+ErrorText position6() {
+    return around("position 6", [] { return real.position6(); });
+}
+void position7() {
+    around("position 7", [] { real.position7(); });
+}
+ErrorText position8() {
+    return around("position 8", [] { return real.position8(); });
+}
+void evaluate(Instance i, ShadingRecord *r) {
+    around("evaluate", [&] { real.evaluate(i, r); });
+}
+int flags() {
+    return around("flags", [] { return real.flags(); });
+}
+const char *describe(Instance i) {
+    return around("describe", [&] { return real.describe(i); });
+}
+
+} // namespace
+
+ShaderOperations wrap(const ShaderOperations &table) {
+    real = table;
+    ShaderOperations w = table;
+    auto take = [](auto mine, auto theirs) { return theirs ? mine : nullptr; };
+    w.create = take(create, table.create);
+    w.destroy = take(destroy, table.destroy);
+    w.copy = take(copy, table.copy);
+    w.load = take(load, table.load);
+    w.save = take(save, table.save);
+    w.position6 = take(position6, table.position6);
+    w.position7 = take(position7, table.position7);
+    w.position8 = take(position8, table.position8);
+    w.evaluate = take(evaluate, table.evaluate);
+    w.flags = take(flags, table.flags);
+    w.describe = take(describe, table.describe);
+    return w;
+}
+
+int activate(sandbox::Host &host, const ServerRecord &server, int version, void *local) {
+    const std::string call = std::string(server.class_name) + " activation";
+    return around(call.c_str(), [&] { return host.activate(server, version, local); });
+}
+
+std::string leak() {
+    std::lock_guard<std::mutex> lock(first_mutex);
+    return first;
+}
+
+} // namespace checks::guard

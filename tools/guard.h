@@ -1,0 +1,23 @@
+// Calls into the module with the floating-point control state compared
+// before and after each: whatever the call, the module must hand the host
+// back the rounding mode, flushing and exception masks it found (MXCSR,
+// and the x87 control word, which 32-bit code may use).
+#pragma once
+
+#include <string>
+
+#include "host/shader.h"
+#include "sandbox/host.h"
+
+namespace checks::guard {
+
+// A table whose operations call `real`'s, each compared around the call.
+ShaderOperations wrap(const ShaderOperations &real);
+
+// host.activate(server, version, local), compared around the call.
+int activate(sandbox::Host &host, const ServerRecord &server, int version, void *local);
+
+// The first call that changed the state, as a failure text; "" if none.
+std::string leak();
+
+} // namespace checks::guard
