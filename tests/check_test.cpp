@@ -139,6 +139,7 @@ struct Broken {
     const char *evidence; // in that check's line
     int status = 1;       // 3: the file cannot be loaded at all
     bool alone = false;   // no other check fails: the real servers with one fault
+    bool strict = false;  // caught with --strict only: one of the project's own promises
 };
 
 class CheckCatches : public testing::TestWithParam<Broken> {};
@@ -152,6 +153,8 @@ TEST_P(CheckCatches, TheFault) {
     if (std::string(b.check) != "exports")
         options = " --skip exports";
 #endif
+    if (b.strict)
+        options += " --strict";
     const Outcome r = sandbox_check("'" + file + "'" + options);
     EXPECT_EQ(r.status, b.status) << r.out;
     // The check's own line: a status other than PASS, then its name.
@@ -192,7 +195,7 @@ const Broken fixtures[] = {
     Broken{"broken-crashing_activation", "services", crash_evidence},
     Broken{"broken-nan_evaluate", "evaluate", "adds nan, expected -0.57999999999999996"},
     Broken{"broken-extra_symbol", "exports", "exports corvalume_debug"},
-    Broken{"broken-library_pow", "exports", "imports the maths function pow"},
+    Broken{"broken-library_pow", "imports", "imports the maths function pow", 1, false, true},
 #if defined(_WIN32)
     Broken{"faulty-load", "load", "(needs libcorvalume_unshipped.dll, which it cannot find)", 3,
            true},
@@ -235,6 +238,7 @@ const Broken fixtures[] = {
     Broken{"faulty-leaks_x87", "evaluate", "evaluate changed the floating-point state"},
     Broken{"faulty-early_lookup", "panel",
            "the lookup was stored in the panel services before create_panel"},
+    Broken{"faulty-libm", "imports", "imports the maths function", 1, true, true},
 #if defined(_WIN32)
     Broken{"faulty-blocks_virtualalloc", "evaluate", "allocated memory", 1, true},
     Broken{"faulty-blocks_srwlock", "evaluate", "took a lock or slept", 1, true},
@@ -244,6 +248,7 @@ const Broken fixtures[] = {
     Broken{"faulty-blocks_select", "evaluate", "took a lock or slept", 1, true},
     Broken{"faulty-blocks_valloc", "evaluate", "allocated memory", 1, true},
     Broken{"faulty-blocks_mmap", "evaluate", "allocated memory", 1, true},
+    Broken{"faulty-strtod", "hostile-state", "rounding upward: result", 1, false, true},
 #endif
 #if defined(__i386__)
     Broken{"faulty-stack_copy", "stack", crash_on_misaligned_stack, 1, true},
@@ -343,6 +348,20 @@ TEST(Check, RefusesAFifo) {
     EXPECT_NE(r.out.find("a FIFO, not a regular file"), std::string::npos) << r.out;
 }
 #endif
+
+// A sound module that uses the C library's maths: what the host and the
+// shader's contract require holds; only the project's promise does not.
+TEST(Check, PassesASoundModuleThatUsesTheLibrarysMaths) {
+    const std::string file = CORVALUME_FIXTURES "/faulty-libm.p";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const Outcome r = sandbox_check("'" + file + "' --skip exports");
+#else
+    const Outcome r = sandbox_check("'" + file + "'");
+#endif
+    EXPECT_EQ(r.status, 0) << r.out;
+    const Outcome strict = sandbox_check("'" + file + "' --strict --only imports");
+    EXPECT_EQ(strict.status, 1) << strict.out;
+}
 
 // After "--", a path that begins with '-' is the module's.
 TEST(Check, TakesAPathAfterTheOptionsEnd) {

@@ -22,15 +22,20 @@ namespace {
 constexpr const char *check_usage =
     R"(usage: corvalume-sandbox check [OPTIONS] [--] MODULE
 
-options: [--only NAME] [--skip NAME] [--seed N] [--sample N] [--verbose]
-         [--json] [--timeout S] [--list]
+options: [--strict] [--only NAME] [--skip NAME] [--seed N] [--sample N]
+         [--verbose] [--json] [--timeout S] [--list]
 
 Loads MODULE as the host does and validates it.  Each check runs in a fresh
 process of this tool; a crash or a hang fails that check alone.  Each check
-ends PASS, FAIL, CRASH (with the signal or exception), TIMEOUT, or SKIP when
-the module does not load at all or the machine lacks what the check needs
-(the comma-decimal locale, named).
+ends PASS, FAIL, CRASH (with the signal or exception, or the process ending
+before the check finished), TIMEOUT, or SKIP when the module does not load
+at all or the machine lacks what the check needs (the comma-decimal locale,
+named).  By default the checks hold the module to what the host and the
+shader's contract require; --strict adds this project's own promises.
 
+  --strict      also the project's own promises: no maths import and nothing
+                beyond the C runtime (imports), the same results in hostile
+                floating-point states (hostile-state)
   --only NAME   run this check (repeatable; the others are left out)
   --skip NAME   leave this check out (repeatable)
   --seed N      seed of the randomised checks, 0 to 18446744073709551615 (default 1)
@@ -198,6 +203,7 @@ int check(const Args &args) {
     std::vector<std::string> skip;
     bool json = false;
     bool verbose = false;
+    bool strict = false;
     int timeout = default_timeout;
     bool options_end = false; // after "--", every word is the module's path
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -216,10 +222,12 @@ int check(const Args &args) {
             return exit_ok;
         } else if (args[i] == "--list") {
             for (const checks::Check &c : checks::all())
-                std::printf("%s\n", c.name);
+                std::printf("%s%s\n", c.name, c.strict ? " (--strict)" : "");
             return exit_ok;
         } else if (args[i] == "--json") {
             json = true;
+        } else if (args[i] == "--strict") {
+            strict = true;
         } else if (args[i] == "--verbose") {
             verbose = true;
         } else if (option(args, i, "--sample", &value)) {
@@ -287,7 +295,7 @@ int check(const Args &args) {
 
     std::vector<const checks::Check *> selected;
     for (const checks::Check &c : checks::all()) {
-        bool wanted = only.empty();
+        bool wanted = only.empty() && (strict || !c.strict);
         for (const std::string &name : only)
             wanted = wanted || name == c.name;
         for (const std::string &name : skip)

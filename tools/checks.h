@@ -23,6 +23,9 @@ struct Context {
 struct Check {
     const char *name;
     Verdict (*run)(const Context &);
+    // One of this project's own promises rather than what the host and the
+    // shader's contract require: run with --strict only.
+    bool strict = false;
 };
 
 const std::vector<Check> &all();
