@@ -98,6 +98,11 @@ int posix_memalign(void **out, std::size_t alignment, std::size_t size) {
     return 0;
 }
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Page-aligned allocations, and anonymous mappings, heap memory by another
+// name.  (The sanitizers' runtimes keep their own, which the C library's
+// free must not see, and map memory as they go: their builds leave these
+// alone.)
 void *valloc(std::size_t size) {
     return take() ? nullptr : REAL(memalign)(static_cast<std::size_t>(getpagesize()), size);
 }
@@ -107,11 +112,6 @@ void *pvalloc(std::size_t size) {
     return take() ? nullptr : REAL(memalign)(page, (size + page - 1) / page * page);
 }
 
-void free(void *pointer) { REAL(free)(pointer); }
-
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-// Anonymous mappings are heap memory by another name.  (The sanitizers
-// map their own as they go, so their builds leave mmap alone.)
 void *mmap(void *at, std::size_t size, int protection, int flags, int fd, off_t offset) {
     if (flags & MAP_ANONYMOUS)
         sandbox::heap::count_allocation();
@@ -120,6 +120,8 @@ void *mmap(void *at, std::size_t size, int protection, int flags, int fd, off_t 
     return real(at, size, protection, flags, fd, offset);
 }
 #endif
+
+void free(void *pointer) { REAL(free)(pointer); }
 
 } // extern "C"
 #else

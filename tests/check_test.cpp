@@ -246,8 +246,11 @@ const Broken fixtures[] = {
     Broken{"faulty-blocks_rwlock", "evaluate", "took a lock or slept", 1, true},
     Broken{"faulty-blocks_semaphore", "evaluate", "took a lock or slept"},
     Broken{"faulty-blocks_select", "evaluate", "took a lock or slept", 1, true},
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // Not watched in the sanitizer builds, whose runtimes keep their own.
     Broken{"faulty-blocks_valloc", "evaluate", "allocated memory", 1, true},
     Broken{"faulty-blocks_mmap", "evaluate", "allocated memory", 1, true},
+#endif
     Broken{"faulty-strtod", "hostile-state", "rounding upward: result", 1, false, true},
 #endif
 #if defined(__i386__)
