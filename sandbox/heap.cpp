@@ -98,7 +98,7 @@ int posix_memalign(void **out, std::size_t alignment, std::size_t size) {
     return 0;
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !defined(CORVALUME_SANITIZED)
 // Page-aligned allocations, and anonymous mappings, heap memory by another
 // name.  (The sanitizers' runtimes keep their own, which the C library's
 // free must not see, and map memory as they go: their builds leave these
