@@ -45,20 +45,15 @@ int refuse(GlobalLookup global_lookup) {
     return ACTIVATE_NO_SERVICE;
 }
 
-int activate_handler(int version, GlobalLookup global_lookup, void *local, void *data) noexcept {
+// Every server's activation: the version rule, then the processor, then
+// the server's own steps.
+template <ActivateFunc Activate>
+int activate(int version, GlobalLookup global_lookup, void *local, void *data) noexcept {
     if (version != ACTIVATE_VERSION)
         return ACTIVATE_BAD_VERSION;
     if (!has_sse2())
         return refuse(global_lookup);
-    return corvalume::activate_handler(version, global_lookup, local, data);
-}
-
-int activate_interface(int version, GlobalLookup global_lookup, void *local, void *data) noexcept {
-    if (version != ACTIVATE_VERSION)
-        return ACTIVATE_BAD_VERSION;
-    if (!has_sse2())
-        return refuse(global_lookup);
-    return corvalume::activate_interface(version, global_lookup, local, data);
+    return Activate(version, global_lookup, local, data);
 }
 
 // Non-null to tell the host the module started; never dereferenced.
@@ -67,8 +62,8 @@ void *startup() noexcept { return reinterpret_cast<void *>(4); }
 void shutdown() noexcept {}
 
 constexpr ServerRecord servers[] = {
-    {CLASS_SHADER_HANDLER, "Corvalume", activate_handler},
-    {CLASS_SHADER_INTERFACE, "Corvalume", activate_interface},
+    {CLASS_SHADER_HANDLER, "Corvalume", activate<corvalume::activate_handler>},
+    {CLASS_SHADER_INTERFACE, "Corvalume", activate<corvalume::activate_interface>},
     {nullptr, nullptr, nullptr},
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "sandbox/fpstates.h"
 #include "sandbox/store.h"
 
 namespace corvalume_test {
@@ -16,36 +17,12 @@ namespace {
 using sandbox::Bytes;
 using sandbox::Store;
 
-struct State {
-    const char *name;
-    unsigned mxcsr;
-    unsigned short x87;
-};
+using State = sandbox::HostState;
+using sandbox::default_state;
+using sandbox::hostile_states;
+using sandbox::x87_control;
 
-constexpr State default_state = {"default", 0x1f80, 0x037f};
-
-const State hostile[] = {
-    {"rounding upward", 0x5f80, 0x0b7f},
-    {"rounding downward, flush-to-zero and denormals-are-zero", 0xbfc0, 0x077f},
-    // Invalid, zero-divide and overflow unmasked, as some compilers'
-    // runtimes start.
-    {"exceptions unmasked", 0x1900, 0x1332},
-    // As some graphics runtimes leave the x87 unit.
-    {"x87 at single precision, rounding upward", 0x1f80, 0x087f},
-};
-
-unsigned short x87_control() {
-    unsigned short word;
-    __asm__ volatile("fnstcw %0" : "=m"(word));
-    return word;
-}
-
-void set_state(const State &s) {
-    // Pending x87 exceptions cleared first: unmasked, they would trap at
-    // the next x87 instruction.
-    __asm__ volatile("fnclex\n\tfldcw %0" : : "m"(s.x87));
-    _mm_setcsr(s.mxcsr);
-}
+void set_state(const State &s) { sandbox::enter(s); }
 
 // What the host sees of every operation.
 struct Outcome {
@@ -141,7 +118,7 @@ class FloatStateTest : public HostTest {
 TEST_F(FloatStateTest, EveryOperationIgnoresAndKeepsTheHostsState) {
     const Outcome expected = run(default_state);
     EXPECT_TRUE(expected.leaks.empty());
-    for (const State &s : hostile) {
+    for (const State &s : hostile_states) {
         const Outcome got = run(s);
         EXPECT_EQ(got.texts, expected.texts) << s.name;
         EXPECT_EQ(got.values, expected.values) << s.name;

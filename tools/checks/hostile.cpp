@@ -4,40 +4,17 @@
 
 #include <cstdio>
 
-#include <xmmintrin.h>
-
+#include "sandbox/fpstates.h"
 #include "sandbox/store.h"
 
 namespace checks {
 namespace {
-
-// Floating-point control states hosts leave set: rounding upward;
-// downward with flush-to-zero and denormals-are-zero; invalid, zero-divide
-// and overflow unmasked, as some compilers' runtimes start; the x87 unit at
-// single precision rounding upward, as some graphics runtimes leave it.
-struct HostState {
-    const char *name;
-    unsigned mxcsr;
-    unsigned short x87;
-};
-constexpr HostState ordinary_state = {"default", 0x1f80, 0x037f};
-constexpr HostState hostile_states[] = {
-    {"rounding upward", 0x5f80, 0x0b7f},
-    {"rounding downward, flush-to-zero, denormals-are-zero", 0xbfc0, 0x077f},
-    {"invalid, zero-divide and overflow unmasked", 0x1900, 0x1332},
-    {"x87 at single precision rounding upward", 0x1f80, 0x087f},
-};
 
 std::string bit_text(const double &v) {
     char text[64];
     std::snprintf(text, sizeof text, "%.17g (0x%016llx)", v,
                   static_cast<unsigned long long>(bits(v)));
     return text;
-}
-
-void enter(const HostState &s) {
-    __asm__ volatile("fnclex\n\tfldcw %0" : : "m"(s.x87));
-    _mm_setcsr(s.mxcsr);
 }
 
 } // namespace
@@ -47,12 +24,12 @@ void enter(const HostState &s) {
 Verdict hostile_state(const Context &c) {
     Shader s(c);
     Instance instance = s.ops.create();
-    auto run = [&](const HostState &state) {
+    auto run = [&](const sandbox::HostState &state) {
         std::vector<std::string> out;
         auto in_state = [&](auto f) {
-            enter(state);
+            sandbox::enter(state);
             f();
-            enter(ordinary_state);
+            sandbox::enter(sandbox::default_state);
         };
         const double values[] = {0.3, 0.58, 1.0 / 3, 5e-324, 1e-310, 2.5e-308, 123456789.0, -1e300};
         for (double v : values) {
@@ -83,8 +60,8 @@ Verdict hostile_state(const Context &c) {
         }
         return out;
     };
-    const std::vector<std::string> expected = run(ordinary_state);
-    for (const HostState &state : hostile_states) {
+    const std::vector<std::string> expected = run(sandbox::default_state);
+    for (const sandbox::HostState &state : sandbox::hostile_states) {
         const std::vector<std::string> got = run(state);
         for (std::size_t i = 0; i < expected.size(); ++i)
             if (got[i] != expected[i])
