@@ -6,10 +6,12 @@
 // 2^(j/64) from a table in double-double.  exp(r) is its Taylor series to
 // r^10: 1 + r + r^2/2 + r^3/6 in double-double, the rest in double.
 //
-// Error bound, relative: truncation after r^10, 2^-7.5*11/11! < 2^-107;
-// the double tail (|r^4/24| < 2^-34), 2^-84; the double-double steps and
-// the table, 2^-100; the reduction, with ln 2 / 64 in three parts and
-// N below 2^17, 2^-96.  So exp's own error is below 2^-83.5; the error of
+// Error bound, relative: the approximation, truncation after r^10 (2^-107)
+// and the coefficients' rounding together, 2^-88.2 (certified by Sollya in
+// math/proofs/approximation.sollya; 1/24's rounding dominates); the double
+// tail (|r^4/24| < 2^-34), 2^-84; the double-double steps and the table,
+// 2^-100; the reduction, with ln 2 / 64 in three parts and N below 2^17,
+// 2^-96.  So exp's own error is below 2^-83.5; the error of
 // y itself, e relative, adds |y| e.  The rounding test then asks whether
 // the interval [R(1 - E), R(1 + E)] around the result R holds a rounding
 // boundary (a midpoint between doubles); if not, every value in it rounds
@@ -17,6 +19,7 @@
 #include "math/exp.h"
 
 #include "math/ieee.h"
+#include "math/polynomials.h"
 #include "math/tables.h"
 
 namespace corvalume::math {
@@ -28,11 +31,10 @@ constexpr double own_error = 0x1p-83;
 // exp(r) for |r| < 2^-7.4 (ln 2 / 128, and y's low part).
 Dd exp_small(Dd r) {
     const double h = r.hi;
+    const double *a = poly::exp_tail; // 1/24, ... 1/362880, then / 10!
     const double tail =
-        1.0 / 24 +
-        h * (1.0 / 120 +
-             h * (1.0 / 720 +
-                  h * (1.0 / 5040 + h * (1.0 / 40320 + h * (1.0 / 362880 + h / 3628800)))));
+        a[0] +
+        h * (a[1] + h * (a[2] + h * (a[3] + h * (a[4] + h * (a[5] + h / poly::exp_divisor)))));
     const Dd b = add(Dd{sixth[0], sixth[1]}, mul(r, tail));
     const Dd c = add(mul(r, b), 0.5);
     const Dd d = add(mul(r, c), 1.0);

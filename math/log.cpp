@@ -11,7 +11,9 @@
 // rest in double by Horner's rule on z's high part.
 //
 // Error bound, relative to |log x| (each term's share by a count of the
-// roundings in it): truncation after z^13, 2^-8.4*12/14 < 2^-104; the double
+// roundings in it): the approximation, truncation after z^13 and the
+// coefficients' rounding together, 2^-89.9 (certified by Sollya in
+// math/proofs/approximation.sollya; 1/5's rounding dominates); the double
 // tail (|z^5/5| <= 2^-42 |z|, 2^-51 relative), 2^-93; the double-double
 // steps, 5 roundings of 2^-103, 2^-100; the table, 2^-106; k ln 2 with
 // ln 2 in three parts, 2^-87 for the largest k.  Where |log x| is far
@@ -22,22 +24,22 @@
 #include "math/log.h"
 
 #include "math/ieee.h"
+#include "math/polynomials.h"
 #include "math/tables.h"
 
 namespace corvalume::math {
 
 namespace {
 
-// (-1)^(n+1) / n for n = 5 to 13.
-constexpr double c5 = 1.0 / 5, c6 = -1.0 / 6, c7 = 1.0 / 7, c8 = -1.0 / 8, c9 = 1.0 / 9,
-                 c10 = -1.0 / 10, c11 = 1.0 / 11, c12 = -1.0 / 12, c13 = 1.0 / 13;
-
 // log(1 + z) for |z| <= 2^-8.4.
 Dd log1p_small(Dd z) {
     const double h = z.hi;
+    const double *k = poly::log_tail; // 1/5, -1/6, ... 1/13
     const double tail =
-        c5 +
-        h * (c6 + h * (c7 + h * (c8 + h * (c9 + h * (c10 + h * (c11 + h * (c12 + h * c13)))))));
+        k[0] +
+        h * (k[1] +
+             h * (k[2] +
+                  h * (k[3] + h * (k[4] + h * (k[5] + h * (k[6] + h * (k[7] + h * k[8])))))));
     const double a = -0.25 + h * tail;
     const Dd b = add(Dd{third[0], third[1]}, mul(z, a));
     const Dd c = add(mul(z, b), -0.5);
@@ -83,7 +85,8 @@ Dd log(double hi, double lo) {
 Dd log1m(Dd m) {
     const Dd square = mul(m, m);
     const double h = m.hi;
-    const double rest = h * h * h * (third[0] + h * (0.25 + h * 0.2));
+    const double rest =
+        h * h * h * (third[0] + h * (poly::log1m_tail[0] + h * poly::log1m_tail[1]));
     return neg(add(add(m, Dd{0.5 * square.hi, 0.5 * square.lo}), rest));
 }
 

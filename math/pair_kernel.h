@@ -22,16 +22,19 @@
 // split into m' of 43 bits and the rest, so that z = m r - 1 = (m' r - 1) +
 // (m - m') r is exact in two parts.  log(1 + z) = z - z^2/2 + z^3 (1/3 -
 // z/4 + ... + z^7/10), the square exact, the rest in double.  With |z| <=
-// 2^-8.4: truncation 2^-86 |z|; the double tail (|z^3/3| <= 2^-18.4 |z|,
-// at most three roundings of it) 2^-69.8 |z|; the low-order sums 2^-71 |z|.
-// Below 2^-69 |z|, and |log x| >= |z| / 2 wherever -log r + k ln 2 is not 0
-// (where it is, log x = log(1 + z)).  So 2^-68 relative; we use 2^-67.
+// 2^-8.4: the approximation, truncation and the coefficients' rounding
+// together, 2^-72.4 |z| (certified: math/proofs/approximation.sollya);
+// the double tail (|z^3/3| <= 2^-18.4 |z|, at most three roundings of it)
+// 2^-69.8 |z|; the low-order sums 2^-71 |z|.  Below 2^-69 |z|, and |log x|
+// >= |z| / 2 wherever -log r + k ln 2 is not 0 (where it is, log x =
+// log(1 + z)).  So 2^-68 relative; we use 2^-67.
 //
 // exp (as in math/exp.cpp): exp(r) = 1 + r + r^2 (1/2 + r/6 + ... +
-// r^5/5040) for |r| <= 2^-7.5, the last part in double: truncation
-// 2^-75, the tail's roundings (|r^2/2| <= 2^-16, three of them) 2^-67.4,
-// the product with 2^(j/64) and its low-order sums 2^-68.  Below 2^-66.7;
-// we use 2^-66.
+// r^5/5040) for |r| <= 2^-7.5, the last part in double: the
+// approximation, truncation and the coefficients' rounding together,
+// 2^-74.4 up to |r| <= 2^-7.4 (certified); the tail's roundings (|r^2/2| <=
+// 2^-16, three of them) 2^-67.4, the product with 2^(j/64) and its
+// low-order sums 2^-68.  Below 2^-66.7; we use 2^-66.
 //
 // The product y = e log x is exact but for e times log's low part,
 // rounded: 2^-69 |y|.  These bounds come from counting roundings; the
@@ -42,6 +45,7 @@
 #include "math/dd.h"
 #include "math/exp.h"
 #include "math/ieee.h"
+#include "math/polynomials.h"
 #include "math/tables.h"
 
 #if !defined(QUICK_TARGET)
@@ -168,10 +172,11 @@ QUICK_TARGET Pair log_pair(V hi, V lo) {
     const V h = z.hi;
     const Pair square = two_prod(h, h);
     const V h2 = square.hi;
-    const V p0 = madd(h, splat(-1.0 / 4), splat(1.0 / 3));
-    const V p1 = madd(h, splat(-1.0 / 6), splat(1.0 / 5));
-    const V p2 = madd(h, splat(-1.0 / 8), splat(1.0 / 7));
-    const V p3 = madd(h, splat(-1.0 / 10), splat(1.0 / 9));
+    using poly::quick_log;
+    const V p0 = madd(h, splat(quick_log[1]), splat(quick_log[0]));
+    const V p1 = madd(h, splat(quick_log[3]), splat(quick_log[2]));
+    const V p2 = madd(h, splat(quick_log[5]), splat(quick_log[4]));
+    const V p3 = madd(h, splat(quick_log[7]), splat(quick_log[6]));
     const V tail = mul(mul(h, h2), madd(mul(h2, h2), madd(h2, p3, p2), madd(h2, p1, p0)));
     const Pair head = fast_two_sum(h, mul(splat(-0.5), h2));
     const V l_lo =
@@ -272,9 +277,10 @@ QUICK_TARGET unsigned powers(const double hi[2], const double lo[2], double e,
     const V t_lo = lanes(exp_table[j0][1], exp_table[j1][1]);
     const V h = r.hi;
     const V h2 = mul(h, h);
-    const V q0 = madd(h, splat(1.0 / 6), splat(0.5));
-    const V q1 = madd(h, splat(1.0 / 120), splat(1.0 / 24));
-    const V q2 = madd(h, splat(1.0 / 5040), splat(1.0 / 720));
+    using poly::quick_exp;
+    const V q0 = madd(h, splat(quick_exp[1]), splat(quick_exp[0]));
+    const V q1 = madd(h, splat(quick_exp[3]), splat(quick_exp[2]));
+    const V q2 = madd(h, splat(quick_exp[5]), splat(quick_exp[4]));
     const V poly = mul(h2, madd(h2, madd(h2, q2, q1), q0));
     const Pair a = two_prod(t, h);
     const Pair s = fast_two_sum(t, a.hi);
