@@ -3,7 +3,7 @@
 //
 // Method and error bounds are those of math/pair_kernel.h, which count two
 // roundings per polynomial step, so they hold here where each step rounds
-// once: log x within 2^-67 and exp within 2^-66 relative, the product with
+// once: log x within 2^-67 and exp within 2^-65 relative, the product with
 // e within 2^-69.
 #include "math/pair.h"
 

@@ -30,11 +30,13 @@
 // log(1 + z)).  So 2^-68 relative; we use 2^-67.
 //
 // exp (as in math/exp.cpp): exp(r) = 1 + r + r^2 (1/2 + r/6 + ... +
-// r^5/5040) for |r| <= 2^-7.5, the last part in double: the
-// approximation, truncation and the coefficients' rounding together,
-// 2^-74.4 up to |r| <= 2^-7.4 (certified); the tail's roundings (|r^2/2| <=
-// 2^-16, three of them) 2^-67.4, the product with 2^(j/64) and its
-// low-order sums 2^-68.  Below 2^-66.7; we use 2^-66.
+// r^5/5040), the last part in double.  |r| <= 2^-7: ln 2 / 128 from the
+// reduction, which uses y's high part alone, and y's low part, which
+// reaches 2^-18.4 |y| <= 2^-8.9 (log's low part holds the z^3/3 of x near
+// 1, and |y| < 709 here).  The approximation, truncation and the
+// coefficients' rounding together, 2^-71.3 (certified); the tail's
+// roundings (|r^2/2| <= 2^-15, three of them) 2^-66.5; the product with
+// 2^(j/64) and its low-order sums 2^-68.  Below 2^-66; we use 2^-65.
 //
 // The product y = e log x is exact but for e times log's low part,
 // rounded: 2^-69 |y|.  These bounds come from counting roundings; the
@@ -129,7 +131,7 @@ QUICK_TARGET V madd(V a, V b, V c) {
 }
 
 constexpr double quick_log_error = 0x1p-67;
-constexpr double quick_exp_error = 0x1p-66;
+constexpr double quick_exp_error = 0x1p-65;
 constexpr double product_error = 0x1p-69;
 
 QUICK_TARGET V abs(V v) { return _mm_andnot_pd(splat(-0.0), v); }

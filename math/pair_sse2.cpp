@@ -1,7 +1,7 @@
 // The quick pass for any SSE2 processor: exact products by splitting.
 //
 // Method and error bounds are those of math/pair_kernel.h: log x within
-// 2^-67 and exp within 2^-66 relative, the product with e within 2^-69;
+// 2^-67 and exp within 2^-65 relative, the product with e within 2^-69;
 // a lane is decided only where those bounds leave the exact power on one
 // side of a rounding boundary.
 #include "math/pair.h"

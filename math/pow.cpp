@@ -3,10 +3,10 @@
 // value on either side of a rounding boundary.
 //
 // x^e = exp(e log x).  The quick pass takes both powers of a sample at
-// once (math/pair_kernel.h): log x to 2^-67 and exp to 2^-66, the product
+// once (math/pair_kernel.h): log x to 2^-67 and exp to 2^-65, the product
 // with e exact and rounded once in double-double; it leaves about one
-// power in 380 open (counted on 39 million with u in [0, 1) and e in
-// [0, 50)).  The precise pass: log x to 2^-86 (math/log.cpp), exp to 2^-83
+// power in 350 open (counted on 3.9 million with u in (0, 1) and e in
+// (0, 50)).  The precise pass: log x to 2^-86 (math/log.cpp), exp to 2^-83
 // (math/exp.cpp), and for the rim's base 1 - B to full relative precision
 // near its peak (math/rim.cpp); it leaves about one in 2^20 of those.  The
 // last pass works in 288-bit fixed point (math/accurate.cpp) and always
