@@ -52,6 +52,7 @@ struct ControlSlot {
 MessageRecord message_record;
 ItemInfoRecord item_record;
 PanelRecord panel_record;
+PanelRecord panel_pristine; // the record as the host hands it over
 std::deque<ControlSlot> control_slots;
 
 // Text for the log: a quoted string or null.
@@ -135,8 +136,19 @@ struct Host::Entries {
         return found;
     }
 
+    // At every panel call: the services record as the module left it holds
+    // the host's entries still; position 13, the lookup, is the module's
+    // to fill.
+    static void check_record(Host &host) {
+        PanelRecord now = panel_record;
+        now.services.global_lookup = panel_pristine.services.global_lookup;
+        if (std::memcmp(&now, &panel_pristine, sizeof now) != 0)
+            host.report("the panel services record was changed beyond its lookup");
+    }
+
     static Panel create_panel(const char *title, PanelServices *services) {
         Host &host = current();
+        check_record(host);
         if (services != &panel_record.services)
             host.report("create_panel without the services record");
         // The host's lookup belongs in the record once there is a panel.
@@ -162,6 +174,7 @@ struct Host::Entries {
 
     static void destroy_panel(Panel panel) {
         Host &host = current();
+        check_record(host);
         trace::note_with([] { return std::string("panel destroy"); });
         if (is_panel(host, panel, "destroy_panel"))
             ++host.panel_log_.destroyed;
@@ -169,6 +182,7 @@ struct Host::Entries {
 
     static int open(Panel panel, int flags) {
         Host &host = current();
+        check_record(host);
         if (!is_panel(host, panel, "open"))
             return 0;
         host.panel_log_.open_flags.push_back(flags);
@@ -182,6 +196,7 @@ struct Host::Entries {
     static Control *add_control(Panel panel, const char *type, ControlDescription *description,
                                 const char *label) {
         Host &host = current();
+        check_record(host);
         if (!is_panel(host, panel, "add_control"))
             return nullptr;
         PanelLog &log = host.panel_log_;
@@ -274,6 +289,7 @@ Host::Host() {
     fill_traps<2, 4>(panels.positions4to8, std::make_integer_sequence<int, 5>{});
     fill_traps<2, 10>(panels.positions10to12, std::make_integer_sequence<int, 3>{});
     fill_traps<2, 14>(panel_record.tail, std::make_integer_sequence<int, 8>{});
+    panel_pristine = panel_record;
     control_slots.clear();
 }
 

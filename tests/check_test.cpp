@@ -239,6 +239,8 @@ const Broken fixtures[] = {
     Broken{"faulty-early_lookup", "panel",
            "the lookup was stored in the panel services before create_panel"},
     Broken{"faulty-libm", "imports", "imports the maths function", 1, true, true},
+    Broken{"faulty-panel_record", "panel",
+           "the panel services record was changed beyond its lookup"},
 #if defined(_WIN32)
     Broken{"faulty-blocks_virtualalloc", "evaluate", "allocated memory", 1, true},
     Broken{"faulty-blocks_srwlock", "evaluate", "took a lock or slept", 1, true},

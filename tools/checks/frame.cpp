@@ -132,6 +132,7 @@ Verdict services(const Context &c) {
             Host setup;
             if (guard::activate(setup, need(*m, CLASS_SHADER_HANDLER), 1, &ops) != 0 || !ops.create)
                 return fail("the shader handler does not activate");
+            ops = guard::wrap(ops);
             instance = ops.create();
         }
         Host host;

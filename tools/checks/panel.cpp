@@ -27,6 +27,7 @@ Verdict panel(const Context &c) {
         ShaderOperations ops{};
         if (guard::activate(host, need(*m, CLASS_SHADER_HANDLER), 1, &ops) != 0)
             return fail("the shader handler does not activate");
+        ops = guard::wrap(ops);
         Instance i = ops.create();
         host.panel.accept = k.accept;
         host.panel.fail_create = k.fail_create;
