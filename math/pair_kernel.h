@@ -34,9 +34,10 @@
 // reduction, which uses y's high part alone, and y's low part, which
 // reaches 2^-18.4 |y| <= 2^-8.9 (log's low part holds the z^3/3 of x near
 // 1, and |y| < 709 here).  The approximation, truncation and the
-// coefficients' rounding together, 2^-71.3 (certified); the tail's
-// roundings (|r^2/2| <= 2^-15, three of them) 2^-66.5; the product with
-// 2^(j/64) and its low-order sums 2^-68.  Below 2^-66; we use 2^-65.
+// coefficients' rounding together, 2^-71.3 (certified by Sollya); the
+// tail's evaluation, 2^-66.2 in either build (proved by Gappa:
+// math/proofs/quick_exp_tail.gappa); the product with 2^(j/64) and its
+// low-order sums 2^-68.  Below 2^-65.8; we use 2^-65.
 //
 // The product y = e log x is exact but for e times log's low part,
 // rounded: 2^-69 |y|.  These bounds come from counting roundings; the

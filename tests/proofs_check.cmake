@@ -1,12 +1,17 @@
-# Runs the Sollya proofs in math/proofs on the coefficients the code
-# evaluates, as GENERATOR prints them: fails on any bound not proved, and
-# on any error of the tool.
+# Runs the proofs in math/proofs on the coefficients the code evaluates, as
+# GENERATOR prints them: the Sollya scripts read coefficients.sollya, each
+# Gappa script gets the Gappa definitions before its own text.  Fails on
+# any bound not proved and on any error of the tools.
 cmake_minimum_required(VERSION 3.25)
-execute_process(COMMAND ${GENERATOR} OUTPUT_FILE ${WORK}/coefficients.sollya
-                RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "${GENERATOR} failed")
-endif()
+
+function(generate format file)
+  execute_process(COMMAND ${GENERATOR} ${format} OUTPUT_FILE ${file} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${GENERATOR} ${format} failed")
+  endif()
+endfunction()
+
+generate(sollya ${WORK}/coefficients.sollya)
 file(GLOB scripts ${PROOFS}/*.sollya)
 foreach(script IN LISTS scripts)
   execute_process(COMMAND ${SOLLYA} --warnonstderr ${script}
@@ -16,5 +21,20 @@ foreach(script IN LISTS scripts)
   if(NOT status EQUAL 0 OR err MATCHES "[Ee]rror" OR out MATCHES "not proved"
      OR NOT out MATCHES "proved")
     message(FATAL_ERROR "${script}: ${err}")
+  endif()
+endforeach()
+
+generate(gappa ${WORK}/coefficients.gappa)
+file(READ ${WORK}/coefficients.gappa definitions)
+file(GLOB scripts ${PROOFS}/*.gappa)
+foreach(script IN LISTS scripts)
+  get_filename_component(name ${script} NAME)
+  file(READ ${script} text)
+  file(WRITE ${WORK}/${name} "${definitions}${text}")
+  execute_process(COMMAND ${GAPPA} ${WORK}/${name}
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  message(STATUS "${name}: ${err}${out}")
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${script}: not proved")
   endif()
 endforeach()

@@ -1,14 +1,23 @@
-// Prints the numerics' polynomial coefficients as Sollya definitions, for
-// math/proofs/approximation.sollya: the proof reads the doubles the code
-// evaluates, not copies of them.
+// Prints the numerics' polynomial coefficients as definitions for the
+// proofs in math/proofs/: as Sollya lists (`coefficients sollya`), or as
+// Gappa constants name_i (`coefficients gappa`).  The proofs read the
+// doubles the code evaluates, not copies of them.
 #include <cstdio>
+#include <cstring>
 
 #include "math/polynomials.h"
 #include "math/tables.h"
 
 namespace {
 
+bool gappa = false;
+
 template <std::size_t N> void list(const char *name, const double (&values)[N]) {
+    if (gappa) {
+        for (std::size_t i = 0; i < N; ++i)
+            std::printf("%s_%zu = %a;\n", name, i, values[i]);
+        return;
+    }
     std::printf("%s = [|", name);
     for (std::size_t i = 0; i < N; ++i)
         std::printf("%s%a", i ? ", " : " ", values[i]);
@@ -17,8 +26,9 @@ template <std::size_t N> void list(const char *name, const double (&values)[N]) 
 
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
     using namespace corvalume::math;
+    gappa = argc > 1 && std::strcmp(argv[1], "gappa") == 0;
     list("quick_log", poly::quick_log);
     list("quick_exp", poly::quick_exp);
     list("log_tail", poly::log_tail);
