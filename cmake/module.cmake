@@ -9,6 +9,7 @@
 add_library(corvalume_math STATIC
   math/accurate.cpp
   math/big.cpp
+  math/exact.cpp
   math/exp.cpp
   math/log.cpp
   math/pair_fma.cpp

@@ -16,14 +16,21 @@
 // With |Y| < 746 the result is within 2^-217 of x^e, relative (2^-157 for
 // the rim base with e beyond 2^100).
 //
-// Ties: x^e can be exactly a midpoint between two doubles, for some
-// integral and dyadic e (pow(1 - 2^-27, 2) is one), and then no precision
-// decides it.  A value within 2^-200 (relative) of a midpoint is taken to
-// be on it and rounded to even.  Every exact midpoint is that close; an
-// inexact value that close is not expected among all 2^126 inputs (each
-// has a chance of about 2^-147 to fall there).  For the rim base with e
-// beyond 2^100 the bound above is looser than 2^-200, and an input within
-// 2^-157 of a midpoint could round the wrong way: a chance of 2^-104 each.
+// Ties: no precision rounds a power that is exactly a midpoint between two
+// doubles, so none may come here.  The facing power's exact cases are
+// found and rounded beforehand (math/exact.cpp); the rim's base is
+// transcendental (B = s cos c + t sin c with s, t algebraic and c a
+// non-zero rational: were B algebraic, e^(ic) would be a root of
+// ((s - it)/2) z^2 - B z + (s + it)/2, against Lindemann-Weierstrass), and
+// so is any rational power of it.  The result is rounded to nearest from
+// the approximation alone.  It is the correctly rounded power unless that
+// lies within the bound above of a midpoint without being one.  For whole
+// exponents n <= 4 none does: u^n = M^n 2^(Kn) (M odd) is a multiple of
+// 2^(Kn), so if it is not a midpoint it lies at least M^-n > 2^-212
+// (relative) from one.  Whether any other input does is not known (no
+// search covers all 2^126 of them).  Every
+// step here is integer arithmetic or an exact conversion, so the bits are
+// the same on every build either way.
 #include "math/accurate.h"
 
 #include "math/ieee.h"
@@ -74,8 +81,7 @@ Big log_mantissa(const Big &m, Dd estimate) {
     return l;
 }
 
-// p 2^k rounded to nearest, for p in [1, 2]; ties, and values within
-// 2^-200 (relative) of one, to even.
+// p 2^k rounded to nearest, for p in [1, 2]; ties to even.
 double round_scaled(Big p, int k) {
     if (p.w[0] >= 2) {
         p = big_shift_right(p, 1);
@@ -97,16 +103,12 @@ double round_scaled(Big p, int k) {
         q = 0;
         rest = big_shift_right(p, 1);
     }
-    // rest is in units of the result's last place: 2^-200 of p is
-    // 2^(kept - 200) of those.
-    Big half{}, tolerance{};
+    // rest is in units of the result's last place.
+    Big half{};
     half.w[1] = 0x80000000u;
-    const int place = 200 - kept; // tolerance = 2^-place
-    tolerance.w[(place + 31) / 32] = std::uint32_t{1} << (31 - (place + 31) % 32);
-    if (big_compare(rest, big_add(half, tolerance)) > 0)
+    const int side = big_compare(rest, half);
+    if (side > 0 || (side == 0 && (q & 1)))
         ++q;
-    else if (big_compare(rest, big_sub(half, tolerance)) >= 0)
-        q += q & 1;
     const double value = static_cast<double>(q);
     const int scale_by = k - kept;
     return scale_by < -1022 ? value * pow2(scale_by + 64) * 0x1p-64 : scale(value, scale_by);

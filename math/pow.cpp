@@ -8,14 +8,17 @@
 // power in 350 open (counted on 3.9 million with u in (0, 1) and e in
 // (0, 50)).  The precise pass: log x to 2^-86 (math/log.cpp), exp to 2^-83
 // (math/exp.cpp), and for the rim's base 1 - B to full relative precision
-// near its peak (math/rim.cpp); it leaves about one in 2^20 of those.  The
-// last pass works in 288-bit fixed point (math/accurate.cpp) and always
-// decides.
+// near its peak (math/rim.cpp); it leaves about one in 2^20 of those.  A
+// facing power that is exactly a double or a midpoint is then found and
+// rounded exactly (math/exact.cpp); the rim's base is transcendental, so
+// its power never is.  The last pass works in 288-bit fixed point
+// (math/accurate.cpp) and always decides.
 #include "math/pow.h"
 
 #include <atomic>
 
 #include "math/accurate.h"
+#include "math/exact.h"
 #include "math/exp.h"
 #include "math/ieee.h"
 #include "math/log.h"
@@ -65,6 +68,10 @@ double face_precise(double u, double e) {
     const Dd log_u = log(u, 0);
     if (decided(e * log_u.hi, &result) ||
         exp_rounded(mul(log_u, e), log_error + product_error, &result))
+        return result;
+    // Exact doubles and midpoints stay open to every approximation; the
+    // last pass then only ever sees a power that is neither.
+    if (power_exact(u, e, &result))
         return result;
     int k = 0; // u = m 2^k, m in [1, 2)
     double normal = u;

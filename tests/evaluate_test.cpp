@@ -103,6 +103,21 @@ TEST_F(Evaluate, KnownSamples) {
     }
 }
 
+// A power exactly halfway between two doubles, which only an exact
+// decision rounds: (63/64)^9 = 63^9 2^-54, and 63^9 is odd and 54 bits
+// long.  With the view along the z axis the facing cosine is the normal's
+// z component (63/64: no rim lobe), and a light along x gives c = 1.
+TEST_F(Evaluate, AMidpointPowerRoundsToEven) {
+    std::uint64_t p = 1;
+    for (int i = 0; i < 9; ++i)
+        p *= 63;
+    const std::uint64_t even = (p >> 1) + ((p >> 1) & 1);
+    host.lights = {light({1, 0, 0})};
+    params(instance).roughness = 0.18; // e = 50 r = 9
+    params(instance).sheen = 1;
+    EXPECT_EQ(added({0, 0, -1}, {1, 0, 63.0 / 64}, 0), -std::ldexp(static_cast<double>(even), -53));
+}
+
 // The rim lobe needs a sine strictly above 0.3.  With the view along the
 // z axis the facing cosine is the normal's z component, so a normal
 // slightly off unit length places the sine on either side of it.  (No

@@ -5,6 +5,7 @@
 //
 // CORVALUME_ORACLE_COUNT sets how many random inputs each part draws (CI
 // runs the default; the README gives the command for a longer run).
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "math/exact.h"
 #include "math/pair.h"
 #include "math/pow.h"
 #include "oracle/reference.h"
@@ -82,10 +84,17 @@ void edges() {
         for (double e : {15.0, 1e20, 1e33, 1e36, -1e33})
             m.both(s, s, e);
     }
-    // Exact midpoints: (1 - 2^-27)^2, and cubes and 3/2 powers of short
-    // mantissas, whose rounding no precision decides.
-    m.check("face", 1 - 0x1p-27, 2, corvalume::math::face_power(1 - 0x1p-27, 2),
-            oracle::face(1 - 0x1p-27, 2));
+    // Exact midpoints, whose rounding no precision decides: (1 - 2^-27)^2,
+    // 3^34 2^-68 as (9/16)^17, (81/256)^8.5 and (6561/65536)^4.25, the
+    // subnormal 3^25 2^-1075 and 2^-1075 itself; and cubes and 3/2 powers
+    // of short mantissas.
+    const double midpoints[][2] = {{1 - 0x1p-27, 2},    {0x9p-4, 17},    {0x51p-8, 8.5},
+                                   {0x1.9a1p-4, 4.25},  {0x3p-43, 25},   {0x9p-86, 12.5},
+                                   {0x1p-1, 1075},      {0x1p-2, 537.5}, {0x1p-5, 215},
+                                   {0x1.fffffffp-1, 2}, {0x9p-4, 17.5}};
+    for (const auto &c : midpoints)
+        m.check("face", c[0], c[1], corvalume::math::face_power(c[0], c[1]),
+                oracle::face(c[0], c[1]));
     for (double x : {0x1.f7578p-1, 0x1.fffffp-1, 0x1.8cf3p-2}) {
         for (double e : {3.0, 1.5, 2.0})
             m.check("face", x * x, e, corvalume::math::face_power(x * x, e),
@@ -136,6 +145,79 @@ void random_inputs() {
         m.both(u, s, e);
     }
     EXPECT_EQ(m.wrong, 0) << m.first << " (" << m.checked << " checked)";
+}
+
+// The facing power's exact cases against MPFR: whatever is exactly a double
+// or a midpoint must be found and rounded to even, and what is not must be
+// left to the approximations.  The inputs are built as the cases are
+// characterised, r^(2^G) 2^K to the power a/2^G, and then knocked off by a
+// unit in the last place of either, a sign, or a base not a perfect power.
+TEST(Oracle, ExactPowersAreFoundAndRounded) {
+    Random random(11);
+    long found = 0;
+    std::string first;
+    const long n = count(20000);
+    for (long i = 0; i < n && first.empty(); ++i) {
+        double u, e;
+        if (i % 4 == 0) { // 2^(-d k) to the power a/d, d = 2^G up to 2^10
+            const int d = 1 << random.below(11);
+            const int k = 1 + random.below(1074 / d);
+            int a = 1 + random.below(k < 1080 ? 1080 / k : 1);
+            if (d > 1)
+                a |= 1;
+            u = std::ldexp(1.0, -d * k);
+            e = static_cast<double>(a) / d;
+        } else { // (r^d 2^(d k)) to the power a/d, d = 2^G up to 32
+            const int g = random.below(6);
+            std::uint64_t m;
+            do { // an odd r whose 2^G-th power has at most 53 bits
+                m = 3 + 2 * (random.next() >> (12 + random.below(52)));
+                for (int j = 0; j < g && m < (std::uint64_t{1} << 53); ++j)
+                    m = m < (std::uint64_t{1} << 27) ? m * m : std::uint64_t{1} << 53;
+            } while (m >= (std::uint64_t{1} << 53));
+            int k = -(64 - __builtin_clzll(m)) - random.below(40);
+            k -= (k % (1 << g) + (1 << g)) % (1 << g); // a multiple of 2^G, and lower
+            u = std::ldexp(static_cast<double>(m), k);
+            // r^a below 2^54 most of the time, then any a up to 34.
+            const double r = std::pow(static_cast<double>(m), std::ldexp(1.0, -g));
+            int most = static_cast<int>(54 / std::log2(r));
+            most = random.below(4) ? std::max(most, 1) : 34;
+            int a = 1 + random.below(most);
+            if (g)
+                a |= 1;
+            e = std::ldexp(static_cast<double>(a), -g);
+        }
+        switch (random.below(8)) {
+        case 0:
+            e = std::nextafter(e, 0.0);
+            break;
+        case 1:
+            e = -e;
+            break;
+        case 2:
+            u = std::nextafter(u, 0.0);
+            break;
+        }
+        if (!(u > 0 && u < 1))
+            continue;
+        double got = nan;
+        const bool said = corvalume::math::power_exact(u, e, &got);
+        const bool exact = oracle::face_exact(u, e);
+        const double want = oracle::face(u, e);
+        found += exact;
+        // Beyond the doubles, a power of two may be rounded here too (to 0
+        // or infinity); anything else not exact must be left alone.
+        const bool right =
+            said ? bits(got) == bits(want) && (exact || want == 0 || want == inf) : !exact;
+        if (!right) {
+            char text[200];
+            std::snprintf(text, sizeof text, "power_exact(%a, %a): %s %a; MPFR: %s, %a", u, e,
+                          said ? "found" : "not found", got, exact ? "exact" : "not exact", want);
+            first = text;
+        }
+    }
+    EXPECT_EQ(first, "");
+    EXPECT_GT(found, n / 10) << "the inputs hardly reach the exact cases";
 }
 
 // The builds of the quick pass this processor can run: the one for any

@@ -55,6 +55,25 @@ double face(double u, double e) {
     return d;
 }
 
+bool face_exact(double u, double e) {
+    // A double or a midpoint has at most 54 significant bits, none below
+    // 2^-1075, and lies below 2^1024.
+    mpfr_t x, y, r, grid;
+    mpfr_inits2(53, x, y, static_cast<mpfr_ptr>(nullptr));
+    mpfr_init2(r, 54);
+    mpfr_init2(grid, 64);
+    mpfr_set_d(x, u, MPFR_RNDN);
+    mpfr_set_d(y, e, MPFR_RNDN);
+    bool exact =
+        mpfr_pow(r, x, y, MPFR_RNDN) == 0 && mpfr_regular_p(r) && mpfr_cmp_ui_2exp(r, 1, 1024) < 0;
+    if (exact) {
+        mpfr_mul_2si(grid, r, 1075, MPFR_RNDN); // exact: 54 bits
+        exact = mpfr_integer_p(grid);
+    }
+    mpfr_clears(x, y, r, grid, static_cast<mpfr_ptr>(nullptr));
+    return exact;
+}
+
 double rim(double s, double e, bool *settled) {
     const double d = rim_at(s, e, 1200);
     if (settled)

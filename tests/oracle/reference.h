@@ -7,6 +7,11 @@ namespace oracle {
 // pow(u, e) rounded to nearest double, subnormals included.
 double face(double u, double e);
 
+// Whether pow(u, e) is exactly a double or a midpoint between two adjacent
+// doubles (subnormals and the step from the largest double to 2^1024
+// included).
+bool face_exact(double u, double e);
+
 // pow(sin(asin(s) + c), e), c = 0.523598775 as a double, rounded to the
 // nearest double: the base at 1200 bits, the power at 1200 bits, then one
 // rounding.  `settled` is false if 2400 bits round differently.
