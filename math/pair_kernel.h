@@ -32,12 +32,13 @@
 // exp (as in math/exp.cpp): exp(r) = 1 + r + r^2 (1/2 + r/6 + ... +
 // r^5/5040), the last part in double.  |r| <= 2^-7: ln 2 / 128 from the
 // reduction, which uses y's high part alone, and y's low part, which
-// reaches 2^-18.4 |y| <= 2^-8.9 (log's low part holds the z^3/3 of x near
-// 1, and |y| < 709 here).  The approximation, truncation and the
-// coefficients' rounding together, 2^-71.3 (certified by Sollya); the
-// tail's evaluation, 2^-66.2 in either build (proved by Gappa:
-// math/proofs/quick_exp_tail.gappa); the product with 2^(j/64) and its
-// low-order sums 2^-68.  Below 2^-65.8; we use 2^-65.
+// reaches 2^-18.3 |y| <= 2^-8.9 (log's low part holds the z^3/3 of x near
+// 1, and |y| < 709 here).  The reduction is exact but for 2^-100
+// (math/proofs/quick_exp_reduction.gappa); the approximation, truncation
+// and the coefficients' rounding together, 2^-71.3 (certified by Sollya);
+// with the evaluation and the product with 2^(j/64) and its low-order
+// sums, in either build, below 2^-64.7 (proved by Gappa:
+// math/proofs/quick_exp.gappa).  We use 1.5 2^-65 (bound::quick_exp).
 //
 // The product y = e log x is exact but for e times log's low part,
 // rounded: 2^-69 |y|.  These bounds come from counting roundings; the
@@ -45,6 +46,7 @@
 #include <emmintrin.h>
 #include <immintrin.h>
 
+#include "math/bounds.h"
 #include "math/dd.h"
 #include "math/exp.h"
 #include "math/ieee.h"
@@ -131,9 +133,9 @@ QUICK_TARGET V madd(V a, V b, V c) {
 #endif
 }
 
-constexpr double quick_log_error = 0x1p-67;
-constexpr double quick_exp_error = 0x1p-65;
-constexpr double product_error = 0x1p-69;
+constexpr double quick_log_error = bound::quick_log;
+constexpr double quick_exp_error = bound::quick_exp;
+constexpr double product_error = bound::quick_product;
 
 QUICK_TARGET V abs(V v) { return _mm_andnot_pd(splat(-0.0), v); }
 
@@ -315,7 +317,7 @@ QUICK_TARGET unsigned powers(const double hi[2], const double lo[2], double e,
 // The quick pass's error for the rim base: its 2^-100 absolute error, and
 // the low part's rounding in the log's reduction, relative to B |log B| >=
 // 2^-31.
-constexpr double quick_base_error = 0x1p-68;
+constexpr double quick_base_error = bound::quick_base;
 
 QUICK_TARGET unsigned kernel(double u, double s, double e, unsigned wanted, double out[2]) {
     // Lanes with an ordinary base only: a subnormal u, or a rim base within

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "math/bounds.h"
 #include "math/polynomials.h"
 #include "math/tables.h"
 
@@ -37,4 +38,9 @@ int main(int argc, char **argv) {
     list("log1m_tail", poly::log1m_tail);
     list("third", third);
     list("sixth", sixth);
+    list("ln2_64", ln2_64);
+    std::printf("inv_ln2_64 = %a;\n", inv_ln2_64);
+    std::printf("quick_log_error = %a;\nquick_product_error = %a;\nquick_exp_error = %a;\n"
+                "quick_base_error = %a;\n",
+                bound::quick_log, bound::quick_product, bound::quick_exp, bound::quick_base);
 }

@@ -1,0 +1,14 @@
+// The error bounds the quick pass's rounding test relies on, in one place:
+// the Gappa proofs in math/proofs/ prove them from the code's operations,
+// reading these very values as tools/gen/coefficients.cpp prints them.
+// Each is relative to the quantity named.
+#pragma once
+
+namespace corvalume::math::bound {
+
+inline constexpr double quick_log = 0x1p-67;     // log x
+inline constexpr double quick_product = 0x1p-69; // y = e log x, e times log's low part rounded
+inline constexpr double quick_exp = 0x1.8p-65;   // exp(y) from y.hi + y.lo, before scaling
+inline constexpr double quick_base = 0x1p-68;    // the rim base's own error, in its log
+
+} // namespace corvalume::math::bound
