@@ -183,9 +183,13 @@ QUICK_TARGET Pair log_pair(V hi, V lo) {
     const V p2 = madd(h, splat(quick_log[5]), splat(quick_log[4]));
     const V p3 = madd(h, splat(quick_log[7]), splat(quick_log[6]));
     const V tail = mul(mul(h, h2), madd(mul(h2, h2), madd(h2, p3, p2), madd(h2, p1, p0)));
+    // log(1 + h + z.lo) = log(1 + h) + z.lo / (1 + h), to 2^-106: the
+    // quotient as z.lo (1 - h)(1 + h^2), off by z.lo h^4.  (z.lo holds a
+    // rim base's low part, up to 2^-53 where h may be 2^-10: its h^2 term
+    // matters.)
+    const V shift = mul(z.lo, mul(sub(splat(1.0), h), add(splat(1.0), h2)));
     const Pair head = fast_two_sum(h, mul(splat(-0.5), h2));
-    const V l_lo =
-        add(head.lo, add(sub(z.lo, mul(h, z.lo)), sub(tail, mul(splat(0.5), square.lo))));
+    const V l_lo = add(head.lo, add(shift, sub(tail, mul(splat(0.5), square.lo))));
 
     const Pair a =
         two_sum(mul(kd, splat(ln2[0])), lanes(entry[0]->minus_log[0], entry[1]->minus_log[0]));

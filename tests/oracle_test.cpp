@@ -100,6 +100,14 @@ void edges() {
             m.check("face", x * x, e, corvalume::math::face_power(x * x, e),
                     oracle::face(x * x, e));
     }
+    // Rim bases within 2^-8 of 1, whose low part the quick log must carry
+    // to second order, with exponents that make e log B large.
+    Random random(3);
+    for (int i = 0; i < 4000; ++i) {
+        const double s = peak - std::ldexp(1 + random.unit(), -5 - random.below(3));
+        const double e = std::ldexp(1 + random.unit(), 10 + random.below(8));
+        m.check("rim", s, e, corvalume::math::rim_power(s, e), oracle::rim(s, e));
+    }
     // Results in the subnormal range and around the underflow threshold.
     for (double y = -700; y >= -746; y -= 0.37) {
         const double u = 0.8;
