@@ -1,10 +1,9 @@
 // The quick pass for a processor with fused multiply-add, and the test of
 // whether this one has it.
 //
-// Method and error bounds are those of math/pair_kernel.h, which count two
-// roundings per polynomial step, so they hold here where each step rounds
-// once: log x within 2^-67 and exp within 2^-65 relative, the product with
-// e within 2^-69.
+// Method and error bounds are those of math/pair_kernel.h and
+// math/bounds.h, proved for this build, where each polynomial step rounds
+// once, as for the other.
 #include "math/pair.h"
 
 #include <cpuid.h>

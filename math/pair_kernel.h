@@ -2,12 +2,11 @@
 // products by splitting (Dekker), and for one with fused multiply-add,
 // with exact products as p = a b and its error fma(a, b, -p), and the
 // polynomials' steps a b + c rounded once instead of twice.  An exact
-// product is the same pair of doubles either way, and the bounds below
-// count two roundings per polynomial step, so they hold for both builds:
-// whatever lane either build decides is the correctly rounded power, and
-// the two agree.  Everything here has internal linkage, and in the fused
-// build every function carries the fma target, so neither build's code
-// can stand in for the other's.
+// product is the same pair of doubles either way, and the bounds below are
+// proved for both builds: whatever lane either build decides is the
+// correctly rounded power, and the two agree.  Everything here has
+// internal linkage, and in the fused build every function carries the fma
+// target, so neither build's code can stand in for the other's.
 //
 // The rim's base: B = s s0 + t t0 with t = sqrt(1 - s^2), which a Newton
 // step from the u that s came from gives to 2^-101 (math/rim.cpp has the
@@ -18,31 +17,39 @@
 // each lane is computed with the very operations a scalar version would
 // use, so a lane's result does not depend on its neighbour.
 //
+// The bounds (math/bounds.h) are proved operation by operation, each
+// script in math/proofs/ following the code below and assuming only what
+// another script proves or a table check verifies:
+//
 // log (Tang's reduction, as in math/log.cpp, with r cut to 10 bits): m is
 // split into m' of 43 bits and the rest, so that z = m r - 1 = (m' r - 1) +
-// (m - m') r is exact in two parts.  log(1 + z) = z - z^2/2 + z^3 (1/3 -
-// z/4 + ... + z^7/10), the square exact, the rest in double.  With |z| <=
-// 2^-8.4: the approximation, truncation and the coefficients' rounding
-// together, 2^-72.4 |z| (certified: math/proofs/approximation.sollya);
-// the double tail (|z^3/3| <= 2^-18.4 |z|, at most three roundings of it)
-// 2^-69.8 |z|; the low-order sums 2^-71 |z|.  Below 2^-69 |z|, and |log x|
-// >= |z| / 2 wherever -log r + k ln 2 is not 0 (where it is, log x =
-// log(1 + z)).  So 2^-68 relative; we use 2^-67.
+// (m - m') r is exact in two parts (quick_log_reduction.gappa).  log(1 +
+// z) = z - z^2/2 + z^3 (1/3 - z/4 + ... + z^7/10), the square exact, the
+// rest in double: for |z| <= 0x1.85p-9 within (2^-71 + 2^-50 z^2) |z| +
+// 2^-100 in either build (quick_log.gappa, with the approximation
+// certified by approximation.sollya).  The table's term and k ln 2 add
+// 2^-79 or 2^-78 (quick_log_assembly.gappa).  Relative to log x, entry by
+// entry of the table (quick_log_table.sollya): below 2^-67.5, and for x
+// just below 1, where log x is as small as z, below 2^-70.5
+// (quick_log_near_one.gappa).  We use 2^-67 (bound::quick_log).  The low
+// part stays below 2^-19 of the high part.
+//
+// The product y = e log x is exact but for e times log's low part,
+// rounded: below 1.5 2^-71 |y|, and |y.lo| <= 0x1.a2p-19 |y.hi|
+// (quick_product.gappa).  We use 2^-70 (bound::quick_product).
 //
 // exp (as in math/exp.cpp): exp(r) = 1 + r + r^2 (1/2 + r/6 + ... +
 // r^5/5040), the last part in double.  |r| <= 2^-7: ln 2 / 128 from the
-// reduction, which uses y's high part alone, and y's low part, which
-// reaches 2^-18.3 |y| <= 2^-8.9 (log's low part holds the z^3/3 of x near
-// 1, and |y| < 709 here).  The reduction is exact but for 2^-100
-// (math/proofs/quick_exp_reduction.gappa); the approximation, truncation
-// and the coefficients' rounding together, 2^-71.3 (certified by Sollya);
-// with the evaluation and the product with 2^(j/64) and its low-order
-// sums, in either build, below 2^-64.7 (proved by Gappa:
-// math/proofs/quick_exp.gappa).  We use 1.5 2^-65 (bound::quick_exp).
+// reduction, which uses y's high part alone, and y's low part.  The
+// reduction is exact but for 2^-100 (quick_exp_reduction.gappa); with the
+// evaluation and the product with 2^(j/64) and its low-order sums, in
+// either build, below 2^-64.7 (quick_exp.gappa, the approximation
+// certified by Sollya, the table by tables.sollya).  We use 1.5 2^-65
+// (bound::quick_exp).
 //
-// The product y = e log x is exact but for e times log's low part,
-// rounded: 2^-69 |y|.  These bounds come from counting roundings; the
-// tests hold the rounded results to MPFR's over a million random inputs.
+// The rounding test's margin, rounded as computed, covers the three
+// (quick_test.gappa).  Not proved by a tool: the rim base's 2^-101 above
+// (counted in math/rim.cpp's method), and with it bound::quick_base.
 #include <emmintrin.h>
 #include <immintrin.h>
 

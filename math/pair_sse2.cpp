@@ -1,9 +1,9 @@
 // The quick pass for any SSE2 processor: exact products by splitting.
 //
-// Method and error bounds are those of math/pair_kernel.h: log x within
-// 2^-67 and exp within 2^-65 relative, the product with e within 2^-69;
-// a lane is decided only where those bounds leave the exact power on one
-// side of a rounding boundary.
+// Method and error bounds are those of math/pair_kernel.h and
+// math/bounds.h, proved for this build as for the other; a lane is decided
+// only where those bounds leave the exact power on one side of a rounding
+// boundary.
 #include "math/pair.h"
 
 #define QUICK_TARGET

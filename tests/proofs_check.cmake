@@ -1,7 +1,9 @@
-# Runs the proofs in math/proofs on the coefficients the code evaluates, as
-# GENERATOR prints them: the Sollya scripts read coefficients.sollya, each
-# Gappa script gets the Gappa definitions before its own text.  Fails on
-# any bound not proved and on any error of the tools.
+# Runs the proofs in math/proofs on the coefficients and bounds the code
+# uses, as GENERATOR prints them: the Sollya scripts read
+# coefficients.sollya, each Gappa script gets the Gappa definitions before
+# its own text.  Fails on any bound not proved and on any error of the
+# tools.  With ONLY set, runs the scripts whose names start with it; with
+# HALVE set, halves that bound first (a test that must then fail).
 cmake_minimum_required(VERSION 3.25)
 
 function(generate format file)
@@ -9,10 +11,15 @@ function(generate format file)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${GENERATOR} ${format} failed")
   endif()
+  if(HALVE)
+    file(READ ${file} text)
+    string(REGEX REPLACE "${HALVE} = ([^;]*);" "${HALVE} = \\1 / 2;" text "${text}")
+    file(WRITE ${file} "${text}")
+  endif()
 endfunction()
 
 generate(sollya ${WORK}/coefficients.sollya)
-file(GLOB scripts ${PROOFS}/*.sollya)
+file(GLOB scripts ${PROOFS}/${ONLY}*.sollya)
 foreach(script IN LISTS scripts)
   execute_process(COMMAND ${SOLLYA} --warnonstderr ${script}
                   WORKING_DIRECTORY ${WORK} INPUT_FILE /dev/null
@@ -26,13 +33,14 @@ endforeach()
 
 generate(gappa ${WORK}/coefficients.gappa)
 file(READ ${WORK}/coefficients.gappa definitions)
-file(GLOB scripts ${PROOFS}/*.gappa)
+file(GLOB scripts ${PROOFS}/${ONLY}*.gappa)
 foreach(script IN LISTS scripts)
   get_filename_component(name ${script} NAME)
   file(READ ${script} text)
   file(WRITE ${WORK}/${name} "${definitions}${text}")
   execute_process(COMMAND ${GAPPA} ${WORK}/${name}
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  string(REGEX REPLACE "Warning: renaming identifier[^\n]*\n" "" err "${err}")
   message(STATUS "${name}: ${err}${out}")
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${script}: not proved")

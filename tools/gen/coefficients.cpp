@@ -38,8 +38,30 @@ int main(int argc, char **argv) {
     list("log1m_tail", poly::log1m_tail);
     list("third", third);
     list("sixth", sixth);
+    list("ln2", ln2);
     list("ln2_64", ln2_64);
     std::printf("inv_ln2_64 = %a;\n", inv_ln2_64);
+    // The tables, for the checks over every entry (Sollya only): exp's
+    // 2^(j/64) in two parts, and log's reciprocals with their -log in two.
+    if (!gappa) {
+        double r[log_entries], high[log_entries], low[log_entries];
+        for (int j = 0; j < log_entries; ++j) {
+            r[j] = log_table[j].r;
+            high[j] = log_table[j].minus_log[0];
+            low[j] = log_table[j].minus_log[1];
+        }
+        double exp_high[exp_entries], exp_low[exp_entries];
+        for (int j = 0; j < exp_entries; ++j) {
+            exp_high[j] = exp_table[j][0];
+            exp_low[j] = exp_table[j][1];
+        }
+        list("exp_high", exp_high);
+        list("exp_low", exp_low);
+        list("log_r", r);
+        list("log_high", high);
+        list("log_low", low);
+        std::printf("log_fold = %d;\nlog_index_bits = %d;\n", log_fold, log_index_bits);
+    }
     std::printf("quick_log_error = %a;\nquick_product_error = %a;\nquick_exp_error = %a;\n"
                 "quick_base_error = %a;\n",
                 bound::quick_log, bound::quick_product, bound::quick_exp, bound::quick_base);
