@@ -31,6 +31,18 @@ namespace corvalume::math {
 
 namespace {
 
+// Bit counts of a 64-bit word from 32-bit halves: on 32-bit targets the
+// 64-bit built-ins would call into the compiler's runtime library.
+int trailing_zeros(std::uint64_t v) { // v != 0
+    const auto low = static_cast<std::uint32_t>(v);
+    return low ? __builtin_ctz(low) : 32 + __builtin_ctz(static_cast<std::uint32_t>(v >> 32));
+}
+
+int bit_length(std::uint64_t v) { // v != 0
+    const auto high = static_cast<std::uint32_t>(v >> 32);
+    return high ? 64 - __builtin_clz(high) : 32 - __builtin_clz(static_cast<std::uint32_t>(v));
+}
+
 // A positive double's bits as odd * 2^power.
 struct Dyadic {
     std::uint64_t odd;
@@ -45,7 +57,7 @@ Dyadic dyadic(std::uint64_t magnitude) { // non-zero, finite
         m |= std::uint64_t{1} << 52;
         k = field - 1075;
     }
-    const int zeros = __builtin_ctzll(m);
+    const int zeros = trailing_zeros(m);
     return {m >> zeros, k + zeros};
 }
 
@@ -71,16 +83,18 @@ std::uint64_t short_power(std::uint64_t r, int a) {
     constexpr std::uint64_t limit = std::uint64_t{1} << 54;
     std::uint64_t p = 1;
     for (int i = 0; i < a; ++i) {
-        if (p > limit / r)
+        if (bit_length(p) + bit_length(r) > 64) // the product is at least 2^62
             return 0;
         p *= r;
+        if (p >= limit)
+            return 0;
     }
-    return p < limit ? p : 0;
+    return p;
 }
 
 // p 2^power rounded to nearest, ties to even, for 0 < p < 2^54.
 double round_dyadic(std::uint64_t p, std::int64_t power) {
-    const int length = 64 - __builtin_clzll(p);
+    const int length = bit_length(p);
     std::int64_t low = power + length - 53; // weight of the result's last place
     if (low < -1074)
         low = -1074;
