@@ -9,6 +9,6 @@ namespace corvalume::math::bound {
 inline constexpr double quick_log = 0x1p-67;     // log x
 inline constexpr double quick_product = 0x1p-70; // y = e log x, e times log's low part rounded
 inline constexpr double quick_exp = 0x1.8p-65;   // exp(y) from y.hi + y.lo, before scaling
-inline constexpr double quick_base = 0x1p-68;    // the rim base's own error, in its log
+inline constexpr double quick_base = 0x1.8p-70;  // the rim base's own error, in its log
 
 } // namespace corvalume::math::bound

@@ -9,8 +9,9 @@
 // target, so neither build's code can stand in for the other's.
 //
 // The rim's base: B = s s0 + t t0 with t = sqrt(1 - s^2), which a Newton
-// step from the u that s came from gives to 2^-101 (math/rim.cpp has the
-// method).  Its error enters the power's log as 2^-68 relative (below).
+// step from the u that s came from gives where the step is small
+// (math/rim.cpp has the method).  Its error enters the power's log as a
+// relative error of its own (below).
 //
 // The pass: log in double with a low-order part, the product with e in
 // double-double, exp in double with a low-order part, and a rounding test;
@@ -47,9 +48,13 @@
 // certified by Sollya, the table by tables.sollya).  We use 1.5 2^-65
 // (bound::quick_exp).
 //
-// The rounding test's margin, rounded as computed, covers the three
-// (quick_test.gappa).  Not proved by a tool: the rim base's 2^-101 above
-// (counted in math/rim.cpp's method), and with it bound::quick_base.
+// The rim's base: its root t within 2^-99.5 by either path
+// (quick_base_newton.gappa, quick_base_sqrt.gappa), the base within 2^-100
+// (quick_base.gappa), which moves log B by 2^-70 of it at most
+// (tables.sollya).  We use 1.5 2^-70 (bound::quick_base).
+//
+// The rounding test's margin, rounded as computed, covers them all
+// (quick_test.gappa).
 #include <emmintrin.h>
 #include <immintrin.h>
 
@@ -217,7 +222,8 @@ QUICK_TARGET Dd rim_base_quick(double s, double guess) {
     const Dd a{one.hi, one.lo - square.lo};           // 1 - s^2
     // t = sqrt(a): one Newton step from the guess, t = g + (a - g^2)/(2g),
     // off by c^2 / 2t for the step c; where the step is that small and
-    // t >= 1/4, within 2^-101.  Otherwise a double-double square root.
+    // t >= 1/4, within 2^-99.5 with the step's rounding.  Otherwise a
+    // double-double square root.
     Dd t{0, 0};
     bool stepped = false;
     if (guess >= 0.25) {
@@ -325,9 +331,8 @@ QUICK_TARGET unsigned powers(const double hi[2], const double lo[2], double e,
     return done | decided;
 }
 
-// The quick pass's error for the rim base: its 2^-100 absolute error, and
-// the low part's rounding in the log's reduction, relative to B |log B| >=
-// 2^-31.
+// The quick pass's error for the rim base: its 2^-100 absolute error,
+// relative to B |log B| >= 2^-30.
 constexpr double quick_base_error = bound::quick_base;
 
 QUICK_TARGET unsigned kernel(double u, double s, double e, unsigned wanted, double out[2]) {

@@ -5,7 +5,7 @@
 // x^e = exp(e log x).  The quick pass takes both powers of a sample at
 // once (math/pair_kernel.h): log x to 2^-67 and exp to 1.5 2^-65, the
 // product with e exact and rounded once in double-double, each bound
-// proved (math/proofs/); it leaves about one power in 340 open (counted on
+// proved (math/proofs/); it leaves about one power in 344 open (counted on
 // 7.6 million, face and rim, with u in (0, 1) and e in (0, 50)).  The precise pass: log x to 2^-86
 // (math/log.cpp), exp to 2^-83 (math/exp.cpp), and for the rim's base 1 - B to full relative
 // precision near its peak (math/rim.cpp); it leaves about one in 2^20 of those.  A facing power

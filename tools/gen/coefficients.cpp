@@ -38,6 +38,8 @@ int main(int argc, char **argv) {
     list("log1m_tail", poly::log1m_tail);
     list("third", third);
     list("sixth", sixth);
+    list("phase_cos", phase_cos);
+    list("phase_sin", phase_sin);
     list("ln2", ln2);
     list("ln2_64", ln2_64);
     std::printf("inv_ln2_64 = %a;\n", inv_ln2_64);
