@@ -156,8 +156,8 @@ void random_inputs() {
 }
 
 // The facing power's exact cases against MPFR: whatever is exactly a double
-// or a midpoint must be found and rounded to even, and what is not must be
-// left to the approximations.  The inputs are built as the cases are
+// or a midpoint must be found and rounded to even, and whatever is found
+// must be rounded right.  The inputs are built as the cases are
 // characterised, r^(2^G) 2^K to the power a/2^G, and then knocked off by a
 // unit in the last place of either, a sign, or a base not a perfect power.
 TEST(Oracle, ExactPowersAreFoundAndRounded) {
@@ -213,10 +213,10 @@ TEST(Oracle, ExactPowersAreFoundAndRounded) {
         const bool exact = oracle::face_exact(u, e);
         const double want = oracle::face(u, e);
         found += exact;
-        // Beyond the doubles, a power of two may be rounded here too (to 0
-        // or infinity); anything else not exact must be left alone.
-        const bool right =
-            said ? bits(got) == bits(want) && (exact || want == 0 || want == inf) : !exact;
+        // Every double and midpoint must be found; whatever is found (a
+        // power of the same form beyond the doubles' grid, too) must be
+        // rounded right.
+        const bool right = said ? bits(got) == bits(want) : !exact;
         if (!right) {
             char text[200];
             std::snprintf(text, sizeof text, "power_exact(%a, %a): %s %a; MPFR: %s, %a", u, e,
