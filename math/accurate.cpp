@@ -28,9 +28,9 @@
 // exponents n <= 4 none does: u^n = M^n 2^(Kn) (M odd) is a multiple of
 // 2^(Kn), so if it is not a midpoint it lies at least M^-n > 2^-212
 // (relative) from one.  Whether any other input does is not known (no
-// search covers all 2^126 of them).  Every
-// step here is integer arithmetic or an exact conversion, so the bits are
-// the same on every build either way.
+// search covers all 2^126 of them).  Every step here is integer
+// arithmetic or an exact conversion, so the bits are the same on every
+// build either way.
 #include "math/accurate.h"
 
 #include "math/ieee.h"
