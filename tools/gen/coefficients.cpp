@@ -1,7 +1,8 @@
-// Prints the numerics' polynomial coefficients as definitions for the
-// proofs in math/proofs/: as Sollya lists (`coefficients sollya`), or as
-// Gappa constants name_i (`coefficients gappa`).  The proofs read the
-// doubles the code evaluates, not copies of them.
+// Prints the numbers the proofs in math/proofs/ take from the code (the
+// polynomials' coefficients, the multi-part constants, the tables and the
+// quick pass's error bounds) as Sollya lists (`coefficients sollya`), or as
+// Gappa constants name_i (`coefficients gappa`; the tables only for
+// Sollya).  The proofs read the doubles the code uses, not copies of them.
 #include <cstdio>
 #include <cstring>
 
