@@ -1,5 +1,5 @@
-// The error bounds the quick pass's rounding test relies on, in one place:
-// the Gappa proofs in math/proofs/ prove them from the code's operations,
+// The error bounds the rounding tests rely on, in one place: the Gappa and
+// Sollya proofs in math/proofs/ prove them from the code's operations,
 // reading these very values as tools/gen/coefficients.cpp prints them.
 // Each is relative to the quantity named.
 #pragma once
@@ -10,5 +10,9 @@ inline constexpr double quick_log = 0x1p-67;     // log x
 inline constexpr double quick_product = 0x1p-70; // y = e log x, e times log's low part rounded
 inline constexpr double quick_exp = 0x1.8p-65;   // exp(y) from y.hi + y.lo, before scaling
 inline constexpr double quick_base = 0x1.8p-70;  // the rim base's own error, in its log
+
+inline constexpr double precise_log = 0x1p-84;      // log x, or log B with the rim base's own error
+inline constexpr double precise_product = 0x1p-104; // y = e log x, rounded in double-double
+inline constexpr double precise_exp = 0x1p-86;      // exp(y) from y.hi + y.lo, before scaling
 
 } // namespace corvalume::math::bound

@@ -6,18 +6,23 @@
 // 2^(j/64) from a table in double-double.  exp(r) is its Taylor series to
 // r^10: 1 + r + r^2/2 + r^3/6 in double-double, the rest in double.
 //
-// Error bound, relative: the approximation, truncation after r^10 (2^-107)
-// and the coefficients' rounding together, 2^-88.2 (certified by Sollya in
-// math/proofs/approximation.sollya; 1/24's rounding dominates); the double
-// tail (|r^4/24| < 2^-34), 2^-84; the double-double steps and the table,
-// 2^-100; the reduction, with ln 2 / 64 in three parts and N below 2^17,
-// 2^-96.  So exp's own error is below 2^-83.5; the error of
-// y itself, e relative, adds |y| e.  The rounding test then asks whether
-// the interval [R(1 - E), R(1 + E)] around the result R holds a rounding
-// boundary (a midpoint between doubles); if not, every value in it rounds
-// the same way and so does the exact one.
+// Error bound, relative, proved by Gappa operation by operation
+// (math/proofs/precise_exp_reduction.gappa, precise_exp.gappa): the
+// reduction leaves r within 2^-96 of y - n ln 2 / 64; the polynomial
+// approximates exp(r) to 2^-88 (truncation after r^10 and the
+// coefficients' rounding together, certified by Sollya in
+// math/proofs/approximation.sollya; 1/24's rounding dominates); with the
+// roundings of the double tail (its first step, about 1/24, carries 2^-58
+// times r^4) and of the double-double steps, and the table's 2^-106,
+// exp's own error is below 2^-86.17 (bound::precise_exp, 2^-86).  The
+// error of y itself, e relative, adds |y| e.  The rounding test then asks
+// whether the interval [R(1 - E), R(1 + E)] around the result R holds a
+// rounding boundary (a midpoint between doubles); if not, every value in
+// it rounds the same way and so does the exact one (the margin as
+// computed covers it: math/proofs/precise_test.gappa).
 #include "math/exp.h"
 
+#include "math/bounds.h"
 #include "math/ieee.h"
 #include "math/polynomials.h"
 #include "math/tables.h"
@@ -26,7 +31,7 @@ namespace corvalume::math {
 
 namespace {
 
-constexpr double own_error = 0x1p-83;
+constexpr double own_error = bound::precise_exp;
 
 // exp(r) for |r| < 2^-7.4 (ln 2 / 128, and y's low part).
 Dd exp_small(Dd r) {

@@ -3,24 +3,26 @@
 // Method (Tang's table-driven reduction): x = 2^k m with m in [1, 2); j is
 // m's mantissa rounded to 8 bits, and r = 1/(1 + j/256), cut to 10 bits,
 // comes from a table with -log(r) beside it, so that
-//     log x = k ln 2 - log r + log(1 + z),   z = m r - 1,  |z| <= 2^-8.4.
+//     log x = k ln 2 - log r + log(1 + z),   z = m r - 1,  |z| < 2^-8.39.
 // From j = 108 on the table folds a factor 2 into its entry and k is one
 // higher, so that x just below 1 gets k = 0, -log r = 0 and log x =
 // log(1 + z) with z exact: no cancellation near 1.  log(1 + z) is its
-// Taylor series to z^13: z - z^2/2 + z^3/3 - z^4/4 in double-double, the
-// rest in double by Horner's rule on z's high part.
+// Taylor series to z^13: z - z^2/2 + z^3/3 in double-double, the factor
+// -1/4 + z/5 - ... of z^4 in double by Horner's rule on z's high part.
 //
-// Error bound, relative to |log x| (each term's share by a count of the
-// roundings in it): the approximation, truncation after z^13 and the
-// coefficients' rounding together, 2^-89.9 (certified by Sollya in
-// math/proofs/approximation.sollya; 1/5's rounding dominates); the double
-// tail (|z^5/5| <= 2^-42 |z|, 2^-51 relative), 2^-93; the double-double
-// steps, 5 roundings of 2^-103, 2^-100; the table, 2^-106; k ln 2 with
-// ln 2 in three parts, 2^-87 for the largest k.  Where |log x| is far
-// smaller than |z| this would grow, but that happens only with k = 0 and
-// -log r = 0, where log x is log(1 + z) itself.  In all below 2^-86;
-// the tests measure it against MPFR and find it below 2^-96 in practice.
-// A low part lo adds its own rounding, 2^-105 |lo| / x at most.
+// Error bound, relative to |log x|, proved by Gappa operation by operation
+// and by Sollya entry by entry of the table (math/proofs/precise_log*.gappa,
+// precise_log_table.sollya): the polynomial approximates log(1 + z) to
+// 1.375 2^-90 (certified in math/proofs/approximation.sollya; 1/5's
+// rounding dominates), and with the double-double steps' roundings stays
+// within 2^-88 |z|; the factor of z^4 is a double near -1/4, and its
+// rounding (up to 2^-55) reaches the result times z^4; the table
+// holds -log r to 2^-106, and k ln 2 with ln 2 in three parts adds 2^-97
+// |k|.  Relative to |log x|, the z^4 term is largest where log x is
+// smallest beside it: x near 1 - 2^-10, k = 0, |log x| near |z|.
+// There the bound reaches 2^-84.3 (bound::precise_log, 2^-84, which also
+// covers a rim base's own error); elsewhere it is far smaller, and below
+// 2^-96 in practice against MPFR.
 #include "math/log.h"
 
 #include "math/ieee.h"
@@ -31,7 +33,7 @@ namespace corvalume::math {
 
 namespace {
 
-// log(1 + z) for |z| <= 2^-8.4.
+// log(1 + z) for |z| < 2^-8.39.
 Dd log1p_small(Dd z) {
     const double h = z.hi;
     const double *k = poly::log_tail; // 1/5, -1/6, ... 1/13

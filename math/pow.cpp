@@ -6,17 +6,20 @@
 // once (math/pair_kernel.h): log x to 2^-67 and exp to 1.5 2^-65, the
 // product with e exact and rounded once in double-double, each bound
 // proved (math/proofs/); it leaves about one power in 344 open (counted on
-// 7.6 million, face and rim, with u in (0, 1) and e in (0, 50)).  The precise pass: log x to 2^-86
-// (math/log.cpp), exp to 2^-83 (math/exp.cpp), and for the rim's base 1 - B to full relative
-// precision near its peak (math/rim.cpp); it leaves about one in 2^20 of those.  A facing power
-// that is exactly a double or a midpoint is then found and rounded exactly (math/exact.cpp); the
-// rim's base is transcendental, so its power never is.  The last pass works in 288-bit fixed point
-// (math/accurate.cpp) and always decides.
+// 7.6 million, face and rim, with u in (0, 1) and e in (0, 50)).  The precise pass: log x to
+// 2^-84 (math/log.cpp), the product to 2^-104, exp to 2^-86 (math/exp.cpp), and for the rim's
+// base 1 - B to 2^-98 relative, full precision near its peak (math/rim.cpp); each bound proved
+// (math/proofs/).  It leaves about one in 2^18 of those (its margin, weighted over the lanes the
+// quick pass leaves open, is 3.5 times what it was before the log's bound was proved and
+// widened from 2^-86).  A facing power that is exactly a double or a midpoint is then found and
+// rounded exactly (math/exact.cpp); the rim's base is transcendental, so its power never is.  The
+// last pass works in 288-bit fixed point (math/accurate.cpp) and always decides.
 #include "math/pow.h"
 
 #include <atomic>
 
 #include "math/accurate.h"
+#include "math/bounds.h"
 #include "math/exact.h"
 #include "math/exp.h"
 #include "math/ieee.h"
@@ -29,8 +32,8 @@ namespace corvalume::math {
 
 namespace {
 
-constexpr double log_error = 0x1p-86;
-constexpr double product_error = 0x1p-102;
+constexpr double log_error = bound::precise_log;
+constexpr double product_error = bound::precise_product;
 
 // The C special cases of pow(x, e) for x in [0, 1], or false.
 bool special(double x, double e, double *out) {

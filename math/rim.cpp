@@ -11,11 +11,13 @@
 // in which nothing cancels but d, and d is exact to 2^-160 (s0 is held in
 // three parts, and |d| >= 2^-56 for every double s).
 //
-// Error bound of rim_gap, relative: d to 2^-104, q through a square root,
-// two sums and a division, 2^-100; the three products 2^-103 each.  Below
-// 2^-98 in all.  rim_base works in 288-bit fixed point: 1 - s^2 exactly,
-// its square root by Newton's iteration for 1/sqrt on a scaled copy, and
-// the two products, each truncated: within 2^-284.
+// Error bound of rim_gap, relative, proved by Gappa operation by operation
+// (math/proofs/rim_gap*.gappa): d to 2^-104, 1 + q^2 through a square
+// root, two sums, a division and a square to 2^-100, the two products on
+// top: below 2^-98.79 in all (taken as 2^-98).  rim_base works in 288-bit
+// fixed point: 1 - s^2 exactly, its square root by Newton's iteration for
+// 1/sqrt on a scaled copy, and the two products, each truncated: within
+// 2^-284.
 #include "math/rim.h"
 
 #include "math/ieee.h"
