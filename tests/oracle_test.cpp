@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "fixture.h"
+#include "math/bounds.h"
 #include "math/exact.h"
+#include "math/log.h"
 #include "math/pair.h"
 #include "math/pow.h"
 #include "oracle/reference.h"
@@ -153,6 +155,38 @@ void random_inputs() {
         m.both(u, s, e);
     }
     EXPECT_EQ(m.wrong, 0) << m.first << " (" << m.checked << " checked)";
+}
+
+// The precise pass's log against MPFR, within the bound its rounding test
+// takes, where that bound is tightest: bases just below 1 - 2^-10, where
+// |log x| is close to |z| and the double factor of z^4 carries its
+// rounding (a bound of 2^-86 fails here); rim bases with a low part near
+// 1 - 2^-20; and any base.
+TEST(Oracle, PreciseLogIsWithinItsBound) {
+    Random random(5);
+    double worst = 0, at = 0;
+    const long n = count(50000);
+    for (long i = 0; i < n; ++i) {
+        double hi = random.unit(), lo = 0;
+        switch (i % 3) {
+        case 0:
+            hi = 1 - std::ldexp(0.5 + random.unit(), -10);
+            break;
+        case 1:
+            hi = 1 - std::ldexp(1 + random.unit(), -20);
+            lo = std::ldexp(random.symmetric(), -54);
+            break;
+        }
+        if (!(hi > 0))
+            continue;
+        const corvalume::math::Dd l = corvalume::math::log(hi, lo);
+        const double error = oracle::log_error(hi, lo, l.hi, l.lo);
+        if (error > worst) {
+            worst = error;
+            at = hi;
+        }
+    }
+    EXPECT_LE(worst, corvalume::math::bound::precise_log) << "at " << at << " (" << n << " bases)";
 }
 
 // The facing power's exact cases against MPFR: whatever is exactly a double

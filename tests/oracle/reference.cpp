@@ -1,5 +1,7 @@
 #include "reference.h"
 
+#include <cmath>
+
 #include <mpfr.h>
 
 namespace oracle {
@@ -78,6 +80,21 @@ double rim(double s, double e, bool *settled) {
     const double d = rim_at(s, e, 1200);
     if (settled)
         *settled = rim_at(s, e, 2400) == d || (d != d);
+    return d;
+}
+
+double log_error(double x_hi, double x_lo, double hi, double lo) {
+    mpfr_t x, exact, got;
+    mpfr_inits2(400, x, exact, got, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_d(x, x_hi, MPFR_RNDN);
+    mpfr_add_d(x, x, x_lo, MPFR_RNDN); // exact at 400 bits
+    mpfr_log(exact, x, MPFR_RNDN);
+    mpfr_set_d(got, hi, MPFR_RNDN);
+    mpfr_add_d(got, got, lo, MPFR_RNDN);
+    mpfr_sub(got, got, exact, MPFR_RNDN);
+    mpfr_div(got, got, exact, MPFR_RNDN);
+    const double d = std::fabs(mpfr_get_d(got, MPFR_RNDN));
+    mpfr_clears(x, exact, got, static_cast<mpfr_ptr>(nullptr));
     return d;
 }
 

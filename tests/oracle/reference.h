@@ -17,4 +17,8 @@ bool face_exact(double u, double e);
 // rounding.  `settled` is false if 2400 bits round differently.
 double rim(double s, double e, bool *settled = nullptr);
 
+// |(hi + lo) - log x| / |log x| for x = x_hi + x_lo in (0, 1), to a few
+// bits.
+double log_error(double x_hi, double x_lo, double hi, double lo);
+
 } // namespace oracle
