@@ -1,20 +1,27 @@
-// x^e in 288-bit fixed point, rounded once.
+// x^e in fixed point (units of 2^-288), rounded once.
 //
 // Method: log m by Newton's iteration L <- L + m exp(-L) - 1 from the
-// double-double estimate, three steps (each squares the error: 2^-40,
-// 2^-80, 2^-160, then the 2^-280 floor of the arithmetic); then
-// Y = |e| (-k ln 2 - log m) with the product formed on normalised
-// operands, Y = q ln 2 + R with 0 <= R < ln 2, and
+// double-double estimate, three steps (each squares the error: 2^-84,
+// 2^-169, then the floor of the arithmetic); then Y = |e| (-k ln 2 - log
+// m) with the product formed on normalised operands, Y = q ln 2 + R with
+// 0 <= R < ln 2, and
 //     x^e = exp(-Y) = 2^-(q+1) exp(ln 2 - R)   (e > 0)
 //     x^e = exp(Y)  = 2^q exp(R)               (e < 0),
 // exp in fixed point (math/big.cpp).
 //
-// Error bound: log m to 2^-280 absolute, so -log x to 2^-280 absolute;
-// Y then to |e| 2^-280 absolute, which relative to Y is 2^-280 / |log x|:
-// at most 2^-227 for a double x (|log x| >= 2^-53), and 2^-167 for the
-// rim's base, whose log can be as small as 2^-113.  The exp adds 2^-267.
-// With |Y| < 746 the result is within 2^-217 of x^e, relative (2^-157 for
-// the rim base with e beyond 2^100).
+// Error bound: big_exp within 1.11 2^-282, relative (proved by Gappa in
+// math/proofs/last_exp.gappa), so log m within 1.19 2^-282
+// (last_log.gappa) and -log x = |k| ln2_big - l within that plus |k|
+// 2^-289 (ln2_big's own error, checked by tables.sollya); Y then within
+// |e| times that, plus three truncations on the normalised operands (2^-286
+// of Y) and one of 2^-288; the reduction adds q 2^-289 < 2^-278.9, exp's
+// argument 2^-289 and big_exp its 1.11 2^-282.  So the result lies within
+// |e| (1.19 2^-282 + |k| 2^-289) + 2^-276 of x^e, relative.  For a double
+// x, |e| is largest where x is nearest 1 (k = -1, |log x| >= 2^-53, |e| <=
+// 746 2^53): within 2^-219; with |k| >= 2, |log x| >= (|k| - 1) ln 2 keeps
+// |e| |k| below 2^12.  For the rim's base (k = -1 or -2, |log B| >=
+// 2^-113): within 2^-181 for |e| <= 2^100, 2^-159 up to |e| = 2^122.6,
+// the largest for which Y stays below 746.
 //
 // Ties: no precision rounds a power that is exactly a midpoint between two
 // doubles, so none may come here.  The facing power's exact cases are
@@ -27,10 +34,10 @@
 // lies within the bound above of a midpoint without being one.  For whole
 // exponents n <= 4 none does: u^n = M^n 2^(Kn) (M odd) is a multiple of
 // 2^(Kn), so if it is not a midpoint it lies at least M^-n > 2^-212
-// (relative) from one.  Whether any other input does is not known (no
-// search covers all 2^126 of them).  Every step here is integer
-// arithmetic or an exact conversion, so the bits are the same on every
-// build either way.
+// (relative) from one, farther than 2^-219.  Whether any other input does
+// is not known (no search covers all 2^126 of them).  Every step here is
+// integer arithmetic or an exact conversion, so the bits are the same on
+// every build either way.
 #include "math/accurate.h"
 
 #include "math/ieee.h"

@@ -1,11 +1,12 @@
 // Fixed-point arithmetic on 32-bit limbs, and exp in that arithmetic.
 //
-// exp(t), 0 <= t <= 1: with h = t / 2^16, exp(t) = exp(h)^(2^16), and
-// exp(h) by its Taylor series to the term h^16 / 16!, which with
-// h < 2^-16 leaves a truncation error below 2^-300.  Each of the 16
-// squarings doubles the relative error it receives and adds 2^-284 of
-// its own, so the result is within 2^16 * 2^-283 = 2^-267 relative, an
-// error established by this count and confirmed against MPFR in the tests.
+// exp(t), 0 <= t <= 1: its Taylor series to the term t^64 / 64!, whose
+// remainder is below 2^-301, each term the last times t, divided by k.
+// Each of the 64 terms' two truncations is below 2^-288 and later terms
+// shrink what they receive, so the sum is within 2^-281 of exp(t),
+// relative (math/proofs/last_exp.gappa).  (Halving t first and squaring
+// the result would need fewer terms, but each squaring doubles the
+// relative error it receives: sixteen of them left 2^-267.)
 #include "math/big.h"
 
 #include "math/ieee.h"
@@ -152,19 +153,15 @@ double big_to_double(const Big &a) {
 }
 
 Big big_exp(const Big &t) {
-    constexpr int halvings = 16;
-    constexpr int terms = 16;
-    const Big h = big_shift_right(t, halvings);
+    constexpr int terms = 64;
     Big one{};
     one.w[0] = 1;
     Big sum = one;
     Big term = one;
     for (int k = 1; k <= terms; ++k) {
-        term = big_div_small(big_mul(term, h), static_cast<std::uint32_t>(k));
+        term = big_div_small(big_mul(term, t), static_cast<std::uint32_t>(k));
         sum = big_add(sum, term);
     }
-    for (int i = 0; i < halvings; ++i)
-        sum = big_mul(sum, sum);
     return sum;
 }
 

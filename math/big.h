@@ -25,7 +25,7 @@ int big_compare(const Big &a, const Big &b); // as unsigned numbers: -1, 0 or 1
 bool big_negative(const Big &a);             // the two's complement sign
 double big_to_double(const Big &a);          // a >= 0, within 2^-50 relative
 
-// exp(t) for 0 <= t <= 1, relative error below 2^-270.
+// exp(t) for 0 <= t <= 1, relative error below 2^-281.
 Big big_exp(const Big &t);
 
 } // namespace corvalume::math

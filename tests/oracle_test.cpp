@@ -13,11 +13,15 @@
 #include <vector>
 
 #include "fixture.h"
+#include "math/accurate.h"
+#include "math/big.h"
 #include "math/bounds.h"
 #include "math/exact.h"
 #include "math/log.h"
 #include "math/pair.h"
 #include "math/pow.h"
+#include "math/rim.h"
+#include "math/tables.h"
 #include "oracle/reference.h"
 #include "sandbox/sample.h"
 #include "scenes.h"
@@ -187,6 +191,67 @@ TEST(Oracle, PreciseLogIsWithinItsBound) {
         }
     }
     EXPECT_LE(worst, corvalume::math::bound::precise_log) << "at " << at << " (" << n << " bases)";
+}
+
+// The last pass's exp against MPFR: never above exp(t), and below it by
+// no more than its proof allows, for t from 0 to 1 with every limb set.
+TEST(Oracle, LastPassExpIsWithinItsBound) {
+    using corvalume::math::Big;
+    Random random(9);
+    double low = 0, high = -1;
+    for (int i = 0; i < 2000; ++i) {
+        Big t{};
+        for (int j = 1; j < Big::limbs; ++j)
+            t.w[j] = static_cast<std::uint32_t>(random.next());
+        if (i % 4 == 0) // small arguments, and 1 itself
+            t = corvalume::math::big_shift_right(t, random.below(200));
+        if (i == 1)
+            t = Big{{1}};
+        const Big v = corvalume::math::big_exp(t);
+        const double error = oracle::exp_error(t.w, v.w, Big::limbs);
+        low = std::min(low, error);
+        high = std::max(high, error);
+    }
+    EXPECT_LE(high, 0);
+    EXPECT_GE(low, -0x1.1cp-282);
+}
+
+// The last pass on its own against MPFR, which otherwise sees only the
+// rare powers the precise pass leaves open: facing powers of any base,
+// and rim powers next to the peak, where log B is as small as 2^-110 and
+// e as large as 2^122.
+TEST(Oracle, LastPassRoundsCorrectly) {
+    using namespace corvalume::math;
+    Random random(13);
+    Misrounded m;
+    for (int i = 0; i < 600; ++i) {
+        const double u =
+            i % 2 ? random.unit() : 1 - std::ldexp(1 + random.unit(), -random.below(53));
+        const double e = std::ldexp(1 + random.unit(), random.below(40) - 20) * (i % 3 ? 1 : -1);
+        if (!(u > 0) || !(std::fabs(e * std::log(u)) < 700))
+            continue;
+        const int k = std::ilogb(u);
+        const double mantissa = std::ldexp(u, -k);
+        m.check("face", u, e, power_accurate(big_from(mantissa), k, log(mantissa, 0), e),
+                oracle::face(u, e));
+    }
+    Big half{};
+    half.w[1] = 0x80000000u;
+    for (int step = -30; step <= 30; ++step) {
+        const double s = from(bits(peak) + static_cast<std::uint64_t>(step));
+        const Dd gap = rim_gap(s);
+        const Dd log_base = log1m(gap);
+        const Big b = rim_base(s);
+        const int k = big_compare(b, half) >= 0 ? -1 : -2;
+        const Dd log_m = add(log_base, Dd{-k * ln2[0], -k * (ln2[1] + ln2[2])});
+        for (double e : {1e10, 1e25, 3e31, 1e33, 2e34}) {
+            if (!(-e * log_base.hi < 700))
+                continue;
+            m.check("rim", s, e, power_accurate(big_shift_left(b, -k), k, log_m, e),
+                    oracle::rim(s, e));
+        }
+    }
+    EXPECT_EQ(m.wrong, 0) << m.first << " (" << m.checked << " checked)";
 }
 
 // The facing power's exact cases against MPFR: whatever is exactly a double

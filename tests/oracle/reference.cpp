@@ -98,4 +98,30 @@ double log_error(double x_hi, double x_lo, double hi, double lo) {
     return d;
 }
 
+namespace {
+
+void set_fixed(mpfr_t r, const std::uint32_t *w, int limbs) {
+    mpfr_set_ui(r, 0, MPFR_RNDN);
+    for (int i = limbs - 1; i >= 0; --i) { // exact: every limb fits the precision
+        mpfr_add_ui(r, r, w[i], MPFR_RNDN);
+        if (i > 0)
+            mpfr_div_2ui(r, r, 32, MPFR_RNDN);
+    }
+}
+
+} // namespace
+
+double exp_error(const std::uint32_t *t, const std::uint32_t *v, int limbs) {
+    mpfr_t x, exact, got;
+    mpfr_inits2(600, x, exact, got, static_cast<mpfr_ptr>(nullptr));
+    set_fixed(x, t, limbs);
+    set_fixed(got, v, limbs);
+    mpfr_exp(exact, x, MPFR_RNDN);
+    mpfr_sub(got, got, exact, MPFR_RNDN);
+    mpfr_div(got, got, exact, MPFR_RNDN);
+    const double d = mpfr_get_d(got, MPFR_RNDN);
+    mpfr_clears(x, exact, got, static_cast<mpfr_ptr>(nullptr));
+    return d;
+}
+
 } // namespace oracle

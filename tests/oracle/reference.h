@@ -2,6 +2,8 @@
 // the module's numerics are held to.
 #pragma once
 
+#include <cstdint>
+
 namespace oracle {
 
 // pow(u, e) rounded to nearest double, subnormals included.
@@ -20,5 +22,9 @@ double rim(double s, double e, bool *settled = nullptr);
 // |(hi + lo) - log x| / |log x| for x = x_hi + x_lo in (0, 1), to a few
 // bits.
 double log_error(double x_hi, double x_lo, double hi, double lo);
+
+// (v - exp(t)) / exp(t) for fixed-point t and v given as `limbs` 32-bit
+// limbs, the integer limb first.
+double exp_error(const std::uint32_t *t, const std::uint32_t *v, int limbs);
 
 } // namespace oracle

@@ -26,6 +26,13 @@ template <std::size_t N> void list(const char *name, const double (&values)[N]) 
     std::printf(" |];\n");
 }
 
+void limbs(const char *name, const corvalume::math::Big &value) {
+    std::printf("%s = [|", name);
+    for (int i = 0; i < corvalume::math::Big::limbs; ++i)
+        std::printf("%s%u", i ? ", " : " ", static_cast<unsigned>(value.w[i]));
+    std::printf(" |];\n");
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -64,6 +71,11 @@ int main(int argc, char **argv) {
         list("log_high", high);
         list("log_low", low);
         std::printf("log_fold = %d;\nlog_index_bits = %d;\n", log_fold, log_index_bits);
+        // The last pass's fixed-point constants, limb by limb from the
+        // integer limb down.
+        limbs("ln2_big", ln2_big);
+        limbs("phase_cos_big", phase_cos_big);
+        limbs("phase_sin_big", phase_sin_big);
     }
     std::printf("quick_log_error = %a;\nquick_product_error = %a;\nquick_exp_error = %a;\n"
                 "quick_base_error = %a;\n",
