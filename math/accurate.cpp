@@ -20,8 +20,9 @@
 // x, |e| is largest where x is nearest 1 (k = -1, |log x| >= 2^-53, |e| <=
 // 746 2^53): within 2^-219; with |k| >= 2, |log x| >= (|k| - 1) ln 2 keeps
 // |e| |k| below 2^12.  For the rim's base (k = -1 or -2, |log B| >=
-// 2^-113): within 2^-181 for |e| <= 2^100, 2^-159 up to |e| = 2^122.6,
-// the largest for which Y stays below 746.
+// 2^-113), whose own error, 2^-285 (last_base.gappa), moves log m by
+// 2^-284 more: within 2^-181 for |e| <= 2^100, 2^-158 up to |e| =
+// 2^122.6, the largest for which Y stays below 746.
 //
 // Ties: no precision rounds a power that is exactly a midpoint between two
 // doubles, so none may come here.  The facing power's exact cases are

@@ -14,10 +14,10 @@
 // Error bound of rim_gap, relative, proved by Gappa operation by operation
 // (math/proofs/rim_gap*.gappa): d to 2^-104, 1 + q^2 through a square
 // root, two sums, a division and a square to 2^-100, the two products on
-// top: below 2^-98.79 in all (taken as 2^-98).  rim_base works in 288-bit
-// fixed point: 1 - s^2 exactly, its square root by Newton's iteration for
-// 1/sqrt on a scaled copy, and the two products, each truncated: within
-// 2^-284.
+// top: below 2^-98.79 in all (taken as 2^-98).  rim_base works in fixed
+// point (units of 2^-288): 1 - s^2 exactly, its square root by Newton's
+// iteration for 1/sqrt on a scaled copy, and the two products, each
+// truncated: within 2^-285 (math/proofs/last_base.gappa).
 #include "math/rim.h"
 
 #include "math/ieee.h"
