@@ -216,6 +216,58 @@ TEST(Oracle, LastPassExpIsWithinItsBound) {
     EXPECT_GE(low, -0x1.1cp-282);
 }
 
+// What the proofs take as given about the values the code hands from one
+// step to the next, on the code's own values: the precise log and the rim's
+// gap are normalised pairs, the gap lies in the range its proofs cover,
+// and the last pass's estimate of log m lies within 2^-84 of it and at
+// least 2^-104 below ln 2 (for a double base, and for rim bases next to
+// the peak, where log m comes within 2^-110 of ln 2).
+TEST(Oracle, ProofHypothesesHold) {
+    using namespace corvalume::math;
+    Random random(17);
+    const auto normalised = [](Dd v) { return std::fabs(v.lo) <= 0x1p-53 * std::fabs(v.hi); };
+    long bad = 0;
+    std::string first;
+    const auto fail = [&](const char *what, double x) {
+        if (bad++ == 0)
+            first = std::string(what) + " at " + std::to_string(x);
+    };
+    for (int i = 0; i < 2000; ++i) {
+        const double u =
+            i % 2 ? random.unit() : 1 - std::ldexp(1 + random.unit(), -random.below(53));
+        if (!(u > 0))
+            continue;
+        if (!normalised(log(u, 0)))
+            fail("log not normalised", u);
+        const double mantissa = std::ldexp(u, -std::ilogb(u));
+        const Dd estimate = log(mantissa, 0);
+        bool below = false;
+        const double error = oracle::mantissa_log_error(mantissa, estimate.hi, estimate.lo, &below);
+        if (!(error <= 0x1p-84) || !below)
+            fail("face estimate", u);
+    }
+    Big half{};
+    half.w[1] = 0x80000000u;
+    for (int i = 0; i < 400; ++i) {
+        const double s = i < 200 ? from(bits(peak) + static_cast<std::uint64_t>(i - 100))
+                                 : 0.3 + 0.7 * random.unit();
+        const Dd gap = rim_gap(s);
+        if (!normalised(gap) || !(gap.hi >= 0x1p-115 && gap.hi <= 0.51))
+            fail("gap", s);
+        const Dd base = add(neg(gap), 1.0);
+        const Dd log_base = gap.hi < 0x1p-20 ? log1m(gap) : log(base.hi, base.lo);
+        if (!normalised(log_base))
+            fail("log of the base not normalised", s);
+        const int k = big_compare(rim_base(s), half) >= 0 ? -1 : -2;
+        const Dd log_m = add(log_base, Dd{-k * ln2[0], -k * (ln2[1] + ln2[2])});
+        bool below = false;
+        const double error = oracle::rim_log_error(s, k, log_m.hi, log_m.lo, &below);
+        if (!(error <= 0x1p-84) || !below)
+            fail("rim estimate", s);
+    }
+    EXPECT_EQ(bad, 0) << first;
+}
+
 // The last pass on its own against MPFR, which otherwise sees only the
 // rare powers the precise pass leaves open: facing powers of any base,
 // and rim powers next to the peak, where log B is as small as 2^-110 and

@@ -124,4 +124,46 @@ double exp_error(const std::uint32_t *t, const std::uint32_t *v, int limbs) {
     return d;
 }
 
+namespace {
+
+// |(hi + lo) - exact| and whether hi + lo lies 2^-104 below ln 2; clears
+// exact.
+double estimate_error(mpfr_t exact, double hi, double lo, bool *below_ln2) {
+    mpfr_t got, ln2;
+    mpfr_inits2(1200, got, ln2, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_d(got, hi, MPFR_RNDN);
+    mpfr_add_d(got, got, lo, MPFR_RNDN);
+    mpfr_const_log2(ln2, MPFR_RNDN);
+    mpfr_sub(ln2, ln2, got, MPFR_RNDN);
+    *below_ln2 = mpfr_cmp_d(ln2, 0x1p-104) >= 0;
+    mpfr_sub(got, got, exact, MPFR_RNDN);
+    const double d = std::fabs(mpfr_get_d(got, MPFR_RNDN));
+    mpfr_clears(got, ln2, exact, static_cast<mpfr_ptr>(nullptr));
+    return d;
+}
+
+} // namespace
+
+double mantissa_log_error(double x, double hi, double lo, bool *below_ln2) {
+    mpfr_t exact;
+    mpfr_init2(exact, 1200);
+    mpfr_set_d(exact, x, MPFR_RNDN);
+    mpfr_log(exact, exact, MPFR_RNDN);
+    return estimate_error(exact, hi, lo, below_ln2);
+}
+
+double rim_log_error(double s, int k, double hi, double lo, bool *below_ln2) {
+    mpfr_t base, phase;
+    mpfr_inits2(1200, base, phase, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_d(base, s, MPFR_RNDN);
+    mpfr_set_d(phase, 0.523598775, MPFR_RNDN);
+    mpfr_asin(base, base, MPFR_RNDN);
+    mpfr_add(base, base, phase, MPFR_RNDN);
+    mpfr_sin(base, base, MPFR_RNDN);
+    mpfr_mul_2si(base, base, -k, MPFR_RNDN);
+    mpfr_log(base, base, MPFR_RNDN);
+    mpfr_clear(phase);
+    return estimate_error(base, hi, lo, below_ln2);
+}
+
 } // namespace oracle

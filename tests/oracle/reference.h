@@ -23,6 +23,11 @@ double rim(double s, double e, bool *settled = nullptr);
 // bits.
 double log_error(double x_hi, double x_lo, double hi, double lo);
 
+// |(hi + lo) - log m| for m = x, or m = B 2^-k for the rim base B =
+// sin(asin(s) + c); and whether hi + lo lies at least 2^-104 below ln 2.
+double mantissa_log_error(double x, double hi, double lo, bool *below_ln2);
+double rim_log_error(double s, int k, double hi, double lo, bool *below_ln2);
+
 // (v - exp(t)) / exp(t) for fixed-point t and v given as `limbs` 32-bit
 // limbs, the integer limb first.
 double exp_error(const std::uint32_t *t, const std::uint32_t *v, int limbs);
