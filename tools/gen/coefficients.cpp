@@ -1,8 +1,9 @@
 // Prints the numbers the proofs in math/proofs/ take from the code (the
-// polynomials' coefficients, the multi-part constants, the tables and the
-// quick pass's error bounds) as Sollya lists (`coefficients sollya`), or as
-// Gappa constants name_i (`coefficients gappa`; the tables only for
-// Sollya).  The proofs read the doubles the code uses, not copies of them.
+// polynomials' coefficients, the multi-part constants, the tables, the
+// last pass's fixed-point constants and the error bounds in math/bounds.h)
+// as Sollya lists (`coefficients sollya`), or as Gappa constants name_i
+// (`coefficients gappa`; the tables and fixed-point constants only for
+// Sollya).  The proofs read the numbers the code uses, not copies of them.
 #include <cstdio>
 #include <cstring>
 
