@@ -13,14 +13,14 @@
 // math/proofs/last_exp.gappa), so log m within 1.19 2^-282
 // (last_log.gappa) and -log x = |k| ln2_big - l within that plus |k|
 // 2^-289 (ln2_big's own error, checked by tables.sollya); Y then within
-// |e| times that, plus three truncations on the normalised operands (2^-286
-// of Y) and one of 2^-288; the reduction adds q 2^-289 < 2^-278.9, exp's
-// argument 2^-289 and big_exp its 1.11 2^-282.  So the result lies within
-// |e| (1.19 2^-282 + |k| 2^-289) + 2^-276 of x^e, relative.  For a double
-// x, |e| is largest where x is nearest 1 (k = -1, |log x| >= 2^-53, |e| <=
-// 746 2^53): within 2^-219; with |k| >= 2, |log x| >= (|k| - 1) ln 2 keeps
-// |e| |k| below 2^12.  For the rim's base (k = -1 or -2, |log B| >=
-// 2^-113), whose own error, 2^-285 (last_base.gappa), moves log m by
+// |e| times that, and the product's three truncations and ln2_big's error
+// in the reduction move the final exp's argument by 1.25 2^-276 at most
+// (last_pass.gappa); big_exp adds its 1.11 2^-282.  So the result lies
+// within |e| (1.19 2^-282 + |k| 2^-289) + 2^-275.5 of x^e, relative.  For
+// a double x, |e| is largest where x is nearest 1 (k = -1, |log x| >=
+// 2^-53, |e| <= 746 2^53): within 2^-219; with |k| >= 2, |log x| >= (|k| -
+// 1) ln 2 keeps |e| |k| below 2^12.  For the rim's base (k = -1, |log B|
+// >= 2^-113), whose own error, 2^-285 (last_base.gappa), moves log m by
 // 2^-284 more: within 2^-181 for |e| <= 2^100, 2^-158 up to |e| =
 // 2^122.6, the largest for which Y stays below 746.
 //
