@@ -2,18 +2,20 @@
 // each pass rounds its result unless its error bound leaves the exact
 // value on either side of a rounding boundary.
 //
-// x^e = exp(e log x).  The quick pass takes both powers of a sample at
-// once (math/pair_kernel.h): log x to 2^-67 and exp to 1.5 2^-65, the
-// product with e exact and rounded once in double-double, each bound
-// proved (math/proofs/); it leaves about one power in 344 open (counted on
-// 7.6 million, face and rim, with u in (0, 1) and e in (0, 50)).  The precise pass: log x to
-// 2^-84 (math/log.cpp), the product to 2^-104, exp to 2^-86 (math/exp.cpp), and for the rim's
-// base 1 - B to 2^-98 relative, full precision near its peak (math/rim.cpp); each bound proved
-// (math/proofs/).  It leaves about one in 2^18 of those (its margin, weighted over the lanes the
-// quick pass leaves open, is 3.5 times what it was before the log's bound was proved and
-// widened from 2^-86).  A facing power that is exactly a double or a midpoint is then found and
-// rounded exactly (math/exact.cpp); the rim's base is transcendental, so its power never is.  The
-// last pass works in 288-bit fixed point (math/accurate.cpp) and always decides.
+// x^e = exp(e log x).  The quick pass takes both powers of a sample at once
+// (math/pair_kernel.h): log x to 2^-67 and exp to 1.5 2^-65, the product
+// with e exact and rounded once in double-double, each bound proved
+// (math/proofs/); it leaves about one power in 344 open (counted on 7.6
+// million, face and rim, with u in (0, 1) and e in (0, 50)).  The precise
+// pass: log x to 2^-84 (math/log.cpp), the product to 2^-104, exp to 2^-86
+// (math/exp.cpp), and for the rim's base 1 - B to 2^-98 relative, full
+// precision near its peak (math/rim.cpp); each bound proved (math/proofs/).
+// It leaves about one in 2^18 of those (its margin, weighted over the lanes
+// the quick pass leaves open, is 3.5 times what it was before the log's
+// bound was proved and widened from 2^-86).  A facing power that is exactly
+// a double or a midpoint is then found and rounded exactly (math/exact.cpp);
+// the rim's base is transcendental, so its power never is.  The last pass
+// works in 288-bit fixed point (math/accurate.cpp) and always decides.
 #include "math/pow.h"
 
 #include <atomic>
