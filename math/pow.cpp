@@ -91,20 +91,12 @@ double face_precise(double u, double e) {
 // The rim power by the precise passes, e finite and non-zero.
 double rim_precise(double s, double e) {
     double result;
-    const Dd gap = rim_gap(s);
-    const Dd base = add(neg(gap), 1.0);
-    const Dd log_base = gap.hi < 0x1p-20 ? log1m(gap) : log(base.hi, base.lo);
+    const Dd log_base = rim_log(rim_gap(s));
     if (decided(e * log_base.hi, &result) ||
         exp_rounded(mul(log_base, e), log_error + product_error, &result))
         return result;
-    // The base as m 2^k with m in [1, 2): B is at least sin(c), a hair
-    // below 1/2.
-    const Big b = rim_base(s);
-    Big half{};
-    half.w[1] = 0x80000000u;
-    const int k = big_compare(b, half) >= 0 ? -1 : -2;
-    const Dd log_m = add(log_base, Dd{-k * ln2[0], -k * (ln2[1] + ln2[2])});
-    return power_accurate(big_shift_left(b, -k), k, log_m, e);
+    const RimMantissa b = rim_mantissa(s, log_base);
+    return power_accurate(b.m, b.k, b.log_m, e);
 }
 
 // The quick pass's build for this processor, chosen by the handler's

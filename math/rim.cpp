@@ -21,6 +21,7 @@
 #include "math/rim.h"
 
 #include "math/ieee.h"
+#include "math/log.h"
 #include "math/tables.h"
 
 namespace corvalume::math {
@@ -57,6 +58,20 @@ Big rim_base(double s) {
         t = big_shift_right(big_mul(scaled, z), p);
     }
     return big_add(big_mul(sb, phase_cos_big), big_mul(t, phase_sin_big));
+}
+
+Dd rim_log(Dd gap) {
+    const Dd base = add(neg(gap), 1.0);
+    return gap.hi < 0x1p-20 ? log1m(gap) : log(base.hi, base.lo);
+}
+
+RimMantissa rim_mantissa(double s, Dd log_base) {
+    // B is at least sin(c), a hair below 1/2.
+    const Big b = rim_base(s);
+    Big half{};
+    half.w[1] = 0x80000000u;
+    const int k = big_compare(b, half) >= 0 ? -1 : -2;
+    return {big_shift_left(b, -k), k, add(log_base, Dd{-k * ln2[0], -k * (ln2[1] + ln2[2])})};
 }
 
 } // namespace corvalume::math

@@ -12,4 +12,18 @@ Dd rim_gap(double s);
 // sin(asin(s) + c) for s in [0, 1], absolute error below 2^-285.
 Big rim_base(double s);
 
+// log B from the gap 1 - B that rim_gap returns: log(1 - gap) itself where
+// the gap is below 2^-20, so that nothing cancels, else the log of the pair
+// 1 - gap.  Within math/log.h's bounds.
+Dd rim_log(Dd gap);
+
+// The base as the last pass takes it, B = m 2^k with m in [1, 2) in fixed
+// point, and the estimate of log m that log B's (rim_log) gives.
+struct RimMantissa {
+    Big m;    // B 2^-k, within 2^(-285 - k)
+    int k;    // -1, or -2 where B is below 1/2
+    Dd log_m; // log B - k ln 2
+};
+RimMantissa rim_mantissa(double s, Dd log_base);
+
 } // namespace corvalume::math

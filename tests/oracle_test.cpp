@@ -246,22 +246,18 @@ TEST(Oracle, ProofHypothesesHold) {
         if (!(error <= 0x1p-84) || !below)
             fail("face estimate", u);
     }
-    Big half{};
-    half.w[1] = 0x80000000u;
     for (int i = 0; i < 400; ++i) {
         const double s = i < 200 ? from(bits(peak) + static_cast<std::uint64_t>(i - 100))
                                  : 0.3 + 0.7 * random.unit();
         const Dd gap = rim_gap(s);
         if (!normalised(gap) || !(gap.hi >= 0x1p-115 && gap.hi <= 0.51))
             fail("gap", s);
-        const Dd base = add(neg(gap), 1.0);
-        const Dd log_base = gap.hi < 0x1p-20 ? log1m(gap) : log(base.hi, base.lo);
+        const Dd log_base = rim_log(gap);
         if (!normalised(log_base))
             fail("log of the base not normalised", s);
-        const int k = big_compare(rim_base(s), half) >= 0 ? -1 : -2;
-        const Dd log_m = add(log_base, Dd{-k * ln2[0], -k * (ln2[1] + ln2[2])});
+        const RimMantissa b = rim_mantissa(s, log_base);
         bool below = false;
-        const double error = oracle::rim_log_error(s, k, log_m.hi, log_m.lo, &below);
+        const double error = oracle::rim_log_error(s, b.k, b.log_m.hi, b.log_m.lo, &below);
         if (!(error <= 0x1p-84) || !below)
             fail("rim estimate", s);
     }
@@ -287,20 +283,14 @@ TEST(Oracle, LastPassRoundsCorrectly) {
         m.check("face", u, e, power_accurate(big_from(mantissa), k, log(mantissa, 0), e),
                 oracle::face(u, e));
     }
-    Big half{};
-    half.w[1] = 0x80000000u;
     for (int step = -30; step <= 30; ++step) {
         const double s = from(bits(peak) + static_cast<std::uint64_t>(step));
-        const Dd gap = rim_gap(s);
-        const Dd log_base = log1m(gap);
-        const Big b = rim_base(s);
-        const int k = big_compare(b, half) >= 0 ? -1 : -2;
-        const Dd log_m = add(log_base, Dd{-k * ln2[0], -k * (ln2[1] + ln2[2])});
+        const Dd log_base = rim_log(rim_gap(s));
+        const RimMantissa b = rim_mantissa(s, log_base);
         for (double e : {1e10, 1e25, 3e31, 1e33, 2e34}) {
             if (!(-e * log_base.hi < 700))
                 continue;
-            m.check("rim", s, e, power_accurate(big_shift_left(b, -k), k, log_m, e),
-                    oracle::rim(s, e));
+            m.check("rim", s, e, power_accurate(b.m, b.k, b.log_m, e), oracle::rim(s, e));
         }
     }
     EXPECT_EQ(m.wrong, 0) << m.first << " (" << m.checked << " checked)";
