@@ -26,18 +26,27 @@ double to_double(mpfr_t precise) {
     return d;
 }
 
-double rim_at(double s, double e, mpfr_prec_t precision) {
-    mpfr_t base, phase, exponent, result;
-    mpfr_inits2(precision, base, phase, exponent, result, static_cast<mpfr_ptr>(nullptr));
-    mpfr_set_d(base, s, MPFR_RNDN);
+// The rim base sin(asin(s) + c), c the double nearest 0.523598775, at
+// base's precision.
+void rim_base(mpfr_t base, double s) {
+    mpfr_t phase;
+    mpfr_init2(phase, 53);
     mpfr_set_d(phase, 0.523598775, MPFR_RNDN);
-    mpfr_set_d(exponent, e, MPFR_RNDN);
+    mpfr_set_d(base, s, MPFR_RNDN);
     mpfr_asin(base, base, MPFR_RNDN);
     mpfr_add(base, base, phase, MPFR_RNDN);
     mpfr_sin(base, base, MPFR_RNDN);
+    mpfr_clear(phase);
+}
+
+double rim_at(double s, double e, mpfr_prec_t precision) {
+    mpfr_t base, exponent, result;
+    mpfr_inits2(precision, base, exponent, result, static_cast<mpfr_ptr>(nullptr));
+    rim_base(base, s);
+    mpfr_set_d(exponent, e, MPFR_RNDN);
     mpfr_pow(result, base, exponent, MPFR_RNDN);
     const double d = to_double(result);
-    mpfr_clears(base, phase, exponent, result, static_cast<mpfr_ptr>(nullptr));
+    mpfr_clears(base, exponent, result, static_cast<mpfr_ptr>(nullptr));
     return d;
 }
 
@@ -153,16 +162,11 @@ double mantissa_log_error(double x, double hi, double lo, bool *below_ln2) {
 }
 
 double rim_log_error(double s, int k, double hi, double lo, bool *below_ln2) {
-    mpfr_t base, phase;
-    mpfr_inits2(1200, base, phase, static_cast<mpfr_ptr>(nullptr));
-    mpfr_set_d(base, s, MPFR_RNDN);
-    mpfr_set_d(phase, 0.523598775, MPFR_RNDN);
-    mpfr_asin(base, base, MPFR_RNDN);
-    mpfr_add(base, base, phase, MPFR_RNDN);
-    mpfr_sin(base, base, MPFR_RNDN);
+    mpfr_t base;
+    mpfr_init2(base, 1200);
+    rim_base(base, s);
     mpfr_mul_2si(base, base, -k, MPFR_RNDN);
     mpfr_log(base, base, MPFR_RNDN);
-    mpfr_clear(phase);
     return estimate_error(base, hi, lo, below_ln2);
 }
 
