@@ -1,6 +1,7 @@
 // corvalume-sandbox check on the module file and on broken module files,
 // each of which the right check must catch.
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -142,6 +143,24 @@ struct Broken {
     bool strict = false;  // caught with --strict only: one of the project's own promises
 };
 
+// Its file, where a test's name shows its parameter.
+void PrintTo(const Broken &b, std::ostream *out) { *out << b.fixture; }
+
+// One word for a POSIX shell, as the replay line quotes a path that is not
+// a plain word (a space, a letter beyond ASCII).
+std::string shell_word(const std::string &word) {
+    bool plain = !word.empty();
+    for (const char c : word)
+        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) ||
+                          std::strchr("/._-+=:,@", c) != nullptr);
+    if (plain)
+        return word;
+    std::string out = "'";
+    for (const char c : word)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 class CheckCatches : public testing::TestWithParam<Broken> {};
 
 TEST_P(CheckCatches, TheFault) {
@@ -178,7 +197,7 @@ TEST_P(CheckCatches, TheFault) {
     const std::size_t replay = r.out.find("replay: ", r.out.find(verdict));
     ASSERT_NE(replay, std::string::npos) << r.out;
     const std::string line = r.out.substr(replay, r.out.find('\n', replay) - replay);
-    EXPECT_NE(line.find(std::string(" check ") + file + " --only " + b.check + " --seed 1"),
+    EXPECT_NE(line.find(" check " + shell_word(file) + " --only " + b.check + " --seed 1"),
               std::string::npos)
         << line;
     EXPECT_NE(line.find("corvalume-sandbox"), std::string::npos) << line;

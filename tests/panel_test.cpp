@@ -1,5 +1,6 @@
 // The options panel: the parameters edited as percentages.
 #include <cstring>
+#include <ostream>
 
 #include "fixture.h"
 
@@ -95,6 +96,9 @@ struct Failure {
     int add_calls;
     int destroyed;
 };
+
+// Its name, where a test's name shows its parameter.
+void PrintTo(const Failure &f, std::ostream *out) { *out << f.name; }
 
 const Failure failures[] = {
     {"NoMessages", SERVICE_MESSAGES, false, 0, 2, {}, 0, 0},
