@@ -15,4 +15,9 @@ inline constexpr double precise_log = 0x1p-84;      // log x, or log B with the 
 inline constexpr double precise_product = 0x1p-104; // y = e log x, rounded in double-double
 inline constexpr double precise_exp = 0x1p-86;      // exp(y) from y.hi + y.lo, before scaling
 
+// The rounding tests' margin is their error bound on v (in [0.99, 2.02])
+// times this factor, which quick_test.gappa and precise_test.gappa prove
+// enough, as rounded.
+inline constexpr double margin_factor = 2.02;
+
 } // namespace corvalume::math::bound

@@ -134,7 +134,7 @@ bool exp_rounded(Dd y, double error, double *out) {
     const Reduced x = reduce(y);
     const Dd v = mul(Dd{exp_table[x.j][0], exp_table[x.j][1]}, exp_small(x.r));
     // Absolute error bound on v, which lies in [0.99, 2.02].
-    const double margin = (own_error + error * (__builtin_fabs(y.hi) + 1)) * 2.02;
+    const double margin = (own_error + error * (__builtin_fabs(y.hi) + 1)) * bound::margin_factor;
     return round_result(v, x.k, margin, out);
 }
 

@@ -63,6 +63,7 @@
 #include "math/exp.h"
 #include "math/ieee.h"
 #include "math/polynomials.h"
+#include "math/probe.h"
 #include "math/tables.h"
 
 #if !defined(QUICK_TARGET)
@@ -184,7 +185,13 @@ QUICK_TARGET Pair log_pair(V hi, V lo) {
 
     const V r = lanes(entry[0]->r, entry[1]->r);
     const Pair exact = two_sum(sub(mul(m_cut, r), splat(1.0)), mul(sub(m, m_cut), r));
-    const Pair z = {exact.hi, add(exact.lo, mul(mul(lo, unscale), r))};
+    const V lo_scaled = mul(lo, unscale);
+    const Pair z = {exact.hi, add(exact.lo, mul(lo_scaled, r))};
+    PROBE("log.r", r);
+    PROBE("log.zf", exact.lo);
+    PROBE("log.lop", lo_scaled);
+    PROBE("log.h", z.hi);
+    PROBE("log.zl", z.lo);
 
     const V h = z.hi;
     const Pair square = two_prod(h, h);
@@ -195,6 +202,10 @@ QUICK_TARGET Pair log_pair(V hi, V lo) {
     const V p2 = madd(h, splat(quick_log[5]), splat(quick_log[4]));
     const V p3 = madd(h, splat(quick_log[7]), splat(quick_log[6]));
     const V tail = mul(mul(h, h2), madd(mul(h2, h2), madd(h2, p3, p2), madd(h2, p1, p0)));
+    PROBE("log.p0", p0);
+    PROBE("log.p1", p1);
+    PROBE("log.p2", p2);
+    PROBE("log.p3", p3);
     // log(1 + h + z.lo) = log(1 + h) + z.lo / (1 + h), to 2^-106: the
     // quotient as z.lo (1 - h)(1 + h^2), off by z.lo h^4.  (z.lo holds a
     // rim base's low part, up to 2^-53 where h may be 2^-10: its h^2 term
@@ -202,6 +213,13 @@ QUICK_TARGET Pair log_pair(V hi, V lo) {
     const V shift = mul(z.lo, mul(sub(splat(1.0), h), add(splat(1.0), h2)));
     const Pair head = fast_two_sum(h, mul(splat(-0.5), h2));
     const V l_lo = add(head.lo, add(shift, sub(tail, mul(splat(0.5), square.lo))));
+    PROBE("log.h2", h2);
+    PROBE("log.sq", square.lo);
+    PROBE("log.tail", tail);
+    PROBE("log.shift", shift);
+    PROBE("log.hd", head.hi);
+    PROBE("log.hdl", head.lo);
+    PROBE("log.llo", l_lo);
 
     const Pair a =
         two_sum(mul(kd, splat(ln2[0])), lanes(entry[0]->minus_log[0], entry[1]->minus_log[0]));
@@ -260,6 +278,12 @@ QUICK_TARGET unsigned powers(const double hi[2], const double lo[2], double e,
     const V ev = splat(e);
     const Pair p = two_prod(l.hi, ev);
     const Pair y{p.hi, add(p.lo, mul(l.lo, ev))};
+    PROBE("product.lh", l.hi);
+    PROBE("product.ll", l.lo);
+    PROBE("product.e", ev);
+    PROBE("product.ph", p.hi);
+    PROBE("product.pl", p.lo);
+    PROBE("product.yl", y.lo);
 
     // Lanes whose y decides the result alone are done; the others must lie
     // in exp's normal range.
@@ -304,19 +328,41 @@ QUICK_TARGET unsigned powers(const double hi[2], const double lo[2], double e,
     const V q1 = madd(h, splat(quick_exp[3]), splat(quick_exp[2]));
     const V q2 = madd(h, splat(quick_exp[5]), splat(quick_exp[4]));
     const V poly = mul(h2, madd(h2, madd(h2, q2, q1), q0));
+    PROBE("exp.q0", q0);
+    PROBE("exp.q1", q1);
+    PROBE("exp.q2", q2);
     const Pair a = two_prod(t, h);
     const Pair s = fast_two_sum(t, a.hi);
-    const V lo_sum = add(add(s.lo, a.lo), add(mul(t, add(r.lo, madd(h, r.lo, poly))),
-                                              mul(t_lo, add(splat(1.0), h))));
+    const V low_parts = add(s.lo, a.lo);
+    const V with_r = mul(t, add(r.lo, madd(h, r.lo, poly)));
+    const V table_low = mul(t_lo, add(splat(1.0), h));
+    const V lo_sum = add(low_parts, add(with_r, table_low));
     const Pair v = fast_two_sum(s.hi, lo_sum);
+    PROBE("exp.h", h);
+    PROBE("exp.rl", r.lo);
+    PROBE("exp.t", t);
+    PROBE("exp.tl", t_lo);
+    PROBE("exp.h2", h2);
+    PROBE("exp.poly", poly);
+    PROBE("exp.ah", a.hi);
+    PROBE("exp.al", a.lo);
+    PROBE("exp.sh", s.hi);
+    PROBE("exp.sl", s.lo);
+    PROBE("exp.x6", low_parts);
+    PROBE("exp.x2", with_r);
+    PROBE("exp.x4", table_low);
+    PROBE("exp.lo", lo_sum);
 
     // The rounding test: the exact value lies within `margin` of v, which
     // is in [0.99, 2.02]; v.hi is its rounding unless a midpoint, half an
     // ulp of v.hi from it, lies that close.  Below a power of two the
     // midpoint is nearer: such lanes (rare) go to the precise pass.
     const V y_error = add(lanes(error[0], error[1]), splat(quick_log_error + product_error));
-    const V margin =
-        mul(add(splat(quick_exp_error), mul(y_error, add(abs(y.hi), splat(1.0)))), splat(2.02));
+    const V margin = mul(add(splat(quick_exp_error), mul(y_error, add(abs(y.hi), splat(1.0)))),
+                         splat(bound::margin_factor));
+    PROBE("test.yh", y.hi);
+    PROBE("test.ye", y_error);
+    PROBE("test.margin", margin);
     const V power = _mm_and_pd(v.hi, _mm_castsi128_pd(_mm_set1_epi64x(0x7ff0000000000000LL)));
     const V half = mul(power, splat(0x1p-53));
     const V open =

@@ -45,6 +45,9 @@ endfunction()
 
 set(verdict)
 set(failed)
+# A fresh folder: whatever an earlier run or an earlier commit's build left
+# there (a file of this name, an old script) plays no part.
+file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 if(kind STREQUAL ".sollya")
   generate(sollya "${WORK}/coefficients.sollya")

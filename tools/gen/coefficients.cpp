@@ -81,6 +81,7 @@ int main(int argc, char **argv) {
     std::printf("quick_log_error = %a;\nquick_product_error = %a;\nquick_exp_error = %a;\n"
                 "quick_base_error = %a;\n",
                 bound::quick_log, bound::quick_product, bound::quick_exp, bound::quick_base);
+    std::printf("margin_factor = %a;\n", bound::margin_factor);
     std::printf("precise_log_error = %a;\nprecise_product_error = %a;\nprecise_exp_error = %a;\n",
                 bound::precise_log, bound::precise_product, bound::precise_exp);
 }

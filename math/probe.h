@@ -1,0 +1,27 @@
+// Named intermediate values, for the tests that hold the numerics to the
+// scripts in math/proofs/: PROBE(name, value) hands a value to the test
+// under the name its script gives it.  Only a test build defines
+// CORVALUME_PROBES; everywhere else a probe is nothing at all.
+#pragma once
+
+#if defined(CORVALUME_PROBES)
+#include <emmintrin.h>
+
+namespace corvalume::math::probe {
+
+// Defined by the test that reads them: the value of each lane.
+void record(const char *name, const double *lanes, int count);
+
+inline void see(const char *name, double value) { record(name, &value, 1); }
+inline void see(const char *name, __m128d value) {
+    double lanes[2];
+    _mm_storeu_pd(lanes, value);
+    record(name, lanes, 2);
+}
+
+} // namespace corvalume::math::probe
+
+#define PROBE(name, value) ::corvalume::math::probe::see(name, value)
+#else
+#define PROBE(name, value) static_cast<void>(0)
+#endif
