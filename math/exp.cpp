@@ -25,6 +25,7 @@
 #include "math/bounds.h"
 #include "math/ieee.h"
 #include "math/polynomials.h"
+#include "math/probe.h"
 #include "math/tables.h"
 
 namespace corvalume::math {
@@ -40,10 +41,24 @@ Dd exp_small(Dd r) {
     const double tail =
         a[0] +
         h * (a[1] + h * (a[2] + h * (a[3] + h * (a[4] + h * (a[5] + h / poly::exp_divisor)))));
-    const Dd b = add(Dd{sixth[0], sixth[1]}, mul(r, tail));
+    const Dd rt = mul(r, tail);
+    const Dd b = add(Dd{sixth[0], sixth[1]}, rt);
     const Dd c = add(mul(r, b), 0.5);
     const Dd d = add(mul(r, c), 1.0);
-    return add(mul(r, d), 1.0);
+    const Dd e = add(mul(r, d), 1.0);
+    PROBE("pexp.rh", r.hi);
+    PROBE("pexp.rl", r.lo);
+    PROBE("pexp.tail", tail);
+    PROBE("pexp.m1h", rt.hi);
+    PROBE("pexp.bh", b.hi);
+    PROBE("pexp.bl", b.lo);
+    PROBE("pexp.ch", c.hi);
+    PROBE("pexp.cl", c.lo);
+    PROBE("pexp.dh", d.hi);
+    PROBE("pexp.dl", d.lo);
+    PROBE("pexp.eh", e.hi);
+    PROBE("pexp.el", e.lo);
+    return e;
 }
 
 // The double nearest to v 2^k, for v in [1/2, 4) with v 2^k below the
@@ -133,6 +148,10 @@ bool exp_rounded(Dd y, double error, double *out) {
         return true;
     const Reduced x = reduce(y);
     const Dd v = mul(Dd{exp_table[x.j][0], exp_table[x.j][1]}, exp_small(x.r));
+    PROBE("pexp.g0", exp_table[x.j][0]);
+    PROBE("pexp.g1", exp_table[x.j][1]);
+    PROBE("pexp.vh", v.hi);
+    PROBE("pexp.vl", v.lo);
     // Absolute error bound on v, which lies in [0.99, 2.02].
     const double margin = (own_error + error * (__builtin_fabs(y.hi) + 1)) * bound::margin_factor;
     return round_result(v, x.k, margin, out);

@@ -27,6 +27,7 @@
 
 #include "math/ieee.h"
 #include "math/polynomials.h"
+#include "math/probe.h"
 #include "math/tables.h"
 
 namespace corvalume::math {
@@ -43,9 +44,28 @@ Dd log1p_small(Dd z) {
              h * (k[2] +
                   h * (k[3] + h * (k[4] + h * (k[5] + h * (k[6] + h * (k[7] + h * k[8])))))));
     const double a = -0.25 + h * tail;
-    const Dd b = add(Dd{third[0], third[1]}, mul(z, a));
+    const Dd za = mul(z, a);
+    const Dd b = add(Dd{third[0], third[1]}, za);
     const Dd c = add(mul(z, b), -0.5);
-    return add(z, mul(z, mul(z, c)));
+    const Dd zc = mul(z, c);
+    const Dd zzc = mul(z, zc);
+    const Dd res = add(z, zzc);
+    PROBE("plog.h", z.hi);
+    PROBE("plog.zl", z.lo);
+    PROBE("plog.tail", tail);
+    PROBE("plog.a", a);
+    PROBE("plog.m1h", za.hi);
+    PROBE("plog.bh", b.hi);
+    PROBE("plog.bl", b.lo);
+    PROBE("plog.ch", c.hi);
+    PROBE("plog.cl", c.lo);
+    PROBE("plog.m3h", zc.hi);
+    PROBE("plog.m3l", zc.lo);
+    PROBE("plog.m4h", zzc.hi);
+    PROBE("plog.m4l", zzc.lo);
+    PROBE("plog.resh", res.hi);
+    PROBE("plog.resl", res.lo);
+    return res;
 }
 
 // x = 2^k m, m r = 1 + z: the reduction both precisions share.

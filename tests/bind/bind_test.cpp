@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <random>
 #include <string>
@@ -14,10 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include "math/exp.h"
+#include "math/log.h"
 #include "math/pair.h"
 #include "math/probe.h"
 #include "tests/bind/gappa.h"
-#include "tests/bind/quick.h"
 
 namespace {
 
@@ -61,16 +63,13 @@ int samples() {
     return n ? std::atoi(n) : 3000;
 }
 
-// One build of the quick pass, and the names its values have in the
-// scripts (the fused build's own where a script gives it one).
-struct Build {
-    const char *name;
-    unsigned (*pass)(double, double, double, unsigned, double[2]);
-    bool fused;
-};
+// What a binding runs: the quick pass (in each build the processor has),
+// the precise log, or the precise exp, on inputs drawn as the shader makes
+// them.
+enum class Driver { quick, log, exp };
 
-// A value of the code's and the script's name for it, in each build;
-// nullptr where that build's script has none.
+// A value of the code's and the script's name for it, in each build of
+// the quick pass (the fused build's own where its script gives it one).
 struct Pair {
     const char *probe;
     const char *plain;
@@ -79,13 +78,29 @@ struct Pair {
 
 struct Binding {
     const char *script;
+    Driver driver;
     std::vector<std::pair<const char *, const char *>> inputs; // script name, probe
     std::vector<Pair> compared;
     const char *lane_input = nullptr; // the script's name for the lane's index, if any
 };
 
-const Binding quick_bindings[] = {
+// A double-double step's two parts have the same names in the code and in
+// the script, as do the precise pass's plain doubles.
+std::vector<Pair> same(const char *prefix, std::initializer_list<const char *> names) {
+    std::vector<Pair> out;
+    static std::deque<std::string> keep; // never moves what it holds
+    for (const char *n : names) {
+        keep.push_back(std::string(prefix) + n);
+        out.push_back({nullptr, n, n});
+    }
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i].probe = keep[keep.size() - out.size() + i].c_str();
+    return out;
+}
+
+const Binding bindings[] = {
     {"quick_log.gappa",
+     Driver::quick,
      {{"hx", "log.h"}, {"zf", "log.zf"}, {"lopx", "log.lop"}, {"rx", "log.r"}},
      {{"log.zl", "zl", "zl"},
       {"log.h2", "h2", "h2"},
@@ -100,9 +115,11 @@ const Binding quick_bindings[] = {
       {"log.hdl", "hdl", "hdl"},
       {"log.llo", "llo", "fllo"}}},
     {"quick_product.gappa",
+     Driver::quick,
      {{"lhx", "product.lh"}, {"ll", "product.ll"}, {"ex", "product.e"}},
      {{"product.ph", "ph", "ph"}, {"product.pl", "pl", "pl"}, {"product.yl", "yl", "yl"}}},
     {"quick_exp.gappa",
+     Driver::quick,
      {{"hx", "exp.h"}, {"rlx", "exp.rl"}, {"tx", "exp.t"}, {"tlx", "exp.tl"}},
      {{"exp.h2", "h2", "h2"},
       {"exp.q0", "q0", "f0"},
@@ -118,9 +135,19 @@ const Binding quick_bindings[] = {
       {"exp.x4", "x4", "x4"},
       {"exp.lo", "lo", "flo"}}},
     {"quick_test.gappa",
+     Driver::quick,
      {{"yhx", "test.yh"}},
      {{"test.ye", "ye", "ye"}, {"test.margin", "margin", "margin"}},
      "lane"},
+    {"precise_log.gappa",
+     Driver::log,
+     {{"hx", "plog.h"}, {"zl", "plog.zl"}},
+     same("plog.",
+          {"a", "m1h", "bh", "bl", "ch", "cl", "m3h", "m3l", "m4h", "m4l", "resh", "resl"})},
+    {"precise_exp.gappa",
+     Driver::exp,
+     {{"rhx", "pexp.rh"}, {"rlx", "pexp.rl"}, {"g0x", "pexp.g0"}, {"g1x", "pexp.g1"}},
+     same("pexp.", {"tail", "m1h", "bh", "bl", "ch", "cl", "dh", "dl", "eh", "el", "vh", "vl"})},
 };
 
 // Face and rim bases as the shader makes them: any view, and views that
@@ -154,38 +181,82 @@ Draw draw(std::mt19937_64 &rng) {
     return d;
 }
 
+// The builds a driver runs in: the quick pass's two where the processor
+// has fused multiply-add, the precise pass's one.
+struct Build {
+    const char *name;
+    bool fused;
+};
+
+std::vector<Build> builds(Driver driver) {
+    if (driver != Driver::quick)
+        return {{"double-double", false}};
+    std::vector<Build> out{{"sse2", false}};
+    if (corvalume::math::fma_usable())
+        out.push_back({"fma", true});
+    return out;
+}
+
+// Runs the code once; the probes hold what it computed.
+std::string run(Driver driver, const Build &build, std::mt19937_64 &rng) {
+    namespace m = corvalume::math;
+    std::uniform_real_distribution<double> unit(0, 1);
+    const Draw d = draw(rng);
+    char what[160];
+    switch (driver) {
+    case Driver::quick: {
+        double out[2];
+        (build.fused ? m::quick_pass_fma : m::quick_pass_sse2)(d.u, d.s, d.e, 3, out);
+        std::snprintf(what, sizeof what, "u = %a, s = %a, e = %a", d.u, d.s, d.e);
+        break;
+    }
+    case Driver::log: {
+        // A base with a low part half the time, as a rim base has.
+        const double hi = d.u > 0 ? d.u : 0.5;
+        const double lo = rng() % 2 ? 0 : (unit(rng) - 0.5) * std::ldexp(hi, -53);
+        m::log(hi, lo);
+        std::snprintf(what, sizeof what, "log of %a + %a", hi, lo);
+        break;
+    }
+    case Driver::exp: {
+        const double hi = rng() % 4 ? -745 * unit(rng) : 1454 * unit(rng) - 745;
+        const m::Dd y{hi, (unit(rng) - 0.5) * std::ldexp(std::fabs(hi), -53)};
+        double out;
+        m::exp_rounded(y, 0, &out);
+        std::snprintf(what, sizeof what, "exp of %a + %a", y.hi, y.lo);
+        break;
+    }
+    }
+    return what;
+}
+
 std::string hex(double x) {
     char b[40];
     std::snprintf(b, sizeof b, "%a", x);
     return b;
 }
 
-class QuickPass : public testing::TestWithParam<Binding> {};
+class Proof : public testing::TestWithParam<Binding> {};
 
-TEST_P(QuickPass, ScriptComputesWhatTheCodeComputes) {
+TEST_P(Proof, ScriptComputesWhatTheCodeComputes) {
     const Binding &b = GetParam();
-    std::vector<Build> builds{{"sse2", corvalume_test::probed_quick_sse2, false}};
-    if (corvalume::math::fma_usable())
-        builds.push_back({"fma", corvalume_test::probed_quick_fma, true});
     Script script = load(b.script);
-    for (const Build &build : builds) {
+    for (const Build &build : builds(b.driver)) {
         std::mt19937_64 rng(24);
         int compared = 0;
         for (int n = 0; n < samples(); ++n) {
-            const Draw d = draw(rng);
             probes.clear();
-            double out[2];
-            build.pass(d.u, d.s, d.e, 3, out);
-            for (int lane = 0; lane < 2; ++lane) {
+            const std::string inputs = run(b.driver, build, rng);
+            for (std::size_t lane = 0; lane < 2; ++lane) {
                 bool seen = true;
                 for (const auto &[name, probe] : b.inputs)
-                    seen = seen && probes.count(probe) && probes[probe].size() > std::size_t(lane);
+                    seen = seen && probes.count(probe) && probes[probe].size() > lane;
                 if (!seen)
                     continue;
                 for (const auto &[name, probe] : b.inputs)
                     script.set(name, probes[probe][lane]);
                 if (b.lane_input)
-                    script.set(b.lane_input, lane);
+                    script.set(b.lane_input, static_cast<double>(lane));
                 for (const Pair &p : b.compared) {
                     const char *name = build.fused ? p.fused : p.plain;
                     if (!name || !probes.count(p.probe))
@@ -197,8 +268,7 @@ TEST_P(QuickPass, ScriptComputesWhatTheCodeComputes) {
                     ASSERT_TRUE(exact && std::memcmp(&model, &code, sizeof code) == 0)
                         << b.script << " (" << build.name << " build), lane " << lane << ": "
                         << name << " = " << v.text() << ", the code's " << p.probe << " = "
-                        << hex(code) << "\n  for u = " << hex(d.u) << ", s = " << hex(d.s)
-                        << ", e = " << hex(d.e);
+                        << hex(code) << "\n  for " << inputs;
                     ++compared;
                 }
             }
@@ -211,7 +281,7 @@ TEST_P(QuickPass, ScriptComputesWhatTheCodeComputes) {
 
 void PrintTo(const Binding &b, std::ostream *out) { *out << b.script; }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, QuickPass, testing::ValuesIn(quick_bindings),
+INSTANTIATE_TEST_SUITE_P(Scripts, Proof, testing::ValuesIn(bindings),
                          [](const testing::TestParamInfo<Binding> &param) {
                              std::string name = param.param.script;
                              return name.substr(0, name.find('.'));
