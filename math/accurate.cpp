@@ -42,6 +42,7 @@
 #include "math/accurate.h"
 
 #include "math/ieee.h"
+#include "math/probe.h"
 #include "math/tables.h"
 
 namespace corvalume::math {
@@ -77,14 +78,24 @@ Big log_mantissa(const Big &m, Dd estimate) {
     if (estimate.hi < 0)
         estimate = {0, 0};
     Big l = from_dd(estimate);
+    PROBE("blog.m", m);
+    PROBE("blog.l0", l);
+    // The steps' names in math/proofs/last_log.gappa.
+    [[maybe_unused]] static constexpr const char *x_name[] = {"blog.x0", "blog.x1", "blog.x2"};
+    [[maybe_unused]] static constexpr const char *p_name[] = {"blog.p0", "blog.p1", "blog.p2"};
+    [[maybe_unused]] static constexpr const char *l_name[] = {"blog.l1", "blog.l2", "blog.l3"};
     for (int step = 0; step < 3; ++step) {
         Big room = big_sub(ln2_big, l); // ln 2 - L, in [0, ln 2]
         if (big_negative(room))
             room = Big{};
-        const Big p = big_shift_right(big_mul(m, big_exp(room)), 1); // m exp(-L)
+        const Big x = big_exp(room);
+        const Big p = big_shift_right(big_mul(m, x), 1); // m exp(-L)
         l = big_sub(big_add(l, p), integer(1));
         if (big_negative(l))
             l = Big{};
+        PROBE(x_name[step], x);
+        PROBE(p_name[step], p);
+        PROBE(l_name[step], l);
     }
     return l;
 }

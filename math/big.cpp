@@ -10,6 +10,7 @@
 #include "math/big.h"
 
 #include "math/ieee.h"
+#include "math/probe.h"
 
 namespace corvalume::math {
 
@@ -162,6 +163,8 @@ Big big_exp(const Big &t) {
         term = big_div_small(big_mul(term, t), static_cast<std::uint32_t>(k));
         sum = big_add(sum, term);
     }
+    PROBE("bexp.t", t);
+    PROBE("bexp.sum", sum);
     return sum;
 }
 

@@ -18,6 +18,15 @@ inline void see(const char *name, __m128d value) {
     _mm_storeu_pd(lanes, value);
     record(name, lanes, 2);
 }
+// A fixed-point number: its limbs, each exactly a double.
+template <class Fixed>
+requires requires(const Fixed &f) { f.w[Fixed::limbs - 1]; }
+inline void see(const char *name, const Fixed &value) {
+    double limbs[Fixed::limbs];
+    for (int i = 0; i < Fixed::limbs; ++i)
+        limbs[i] = value.w[i];
+    record(name, limbs, Fixed::limbs);
+}
 
 } // namespace corvalume::math::probe
 

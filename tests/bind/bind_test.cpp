@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "math/accurate.h"
+#include "math/big.h"
 #include "math/exp.h"
 #include "math/log.h"
 #include "math/pair.h"
@@ -64,9 +66,9 @@ int samples() {
 }
 
 // What a binding runs: the quick pass (in each build the processor has),
-// the precise log, or the precise exp, on inputs drawn as the shader makes
-// them.
-enum class Driver { quick, log, exp };
+// the precise log, the precise exp, or the last pass (its values fixed
+// point: limbs), on inputs drawn as the shader makes them.
+enum class Driver { quick, log, exp, last };
 
 // A value of the code's and the script's name for it, in each build of
 // the quick pass (the fused build's own where its script gives it one).
@@ -144,6 +146,15 @@ const Binding bindings[] = {
      {{"hx", "plog.h"}, {"zl", "plog.zl"}},
      same("plog.",
           {"a", "m1h", "bh", "bl", "ch", "cl", "m3h", "m3l", "m4h", "m4l", "resh", "resl"})},
+    {"last_exp.gappa", Driver::last, {{"tx", "bexp.t"}}, same("bexp.", {"sum"})},
+    {"last_log.gappa",
+     Driver::last,
+     {{"mx", "blog.m"},
+      {"l0x", "blog.l0"},
+      {"x0", "blog.x0"},
+      {"x1", "blog.x1"},
+      {"x2", "blog.x2"}},
+     same("blog.", {"p0", "l1", "p1", "l2", "p2", "l3"})},
     {"precise_exp.gappa",
      Driver::exp,
      {{"rhx", "pexp.rh"}, {"rlx", "pexp.rl"}, {"g0x", "pexp.g0"}, {"g1x", "pexp.g1"}},
@@ -189,6 +200,8 @@ struct Build {
 };
 
 std::vector<Build> builds(Driver driver) {
+    if (driver == Driver::last)
+        return {{"fixed point", false}};
     if (driver != Driver::quick)
         return {{"double-double", false}};
     std::vector<Build> out{{"sse2", false}};
@@ -226,14 +239,31 @@ std::string run(Driver driver, const Build &build, std::mt19937_64 &rng) {
         std::snprintf(what, sizeof what, "exp of %a + %a", y.hi, y.lo);
         break;
     }
+    case Driver::last: {
+        // m in [1, 2), x = m 2^k below 1, any exponent the shader makes.
+        const double mantissa = 1 + unit(rng) * (1 - 0x1p-52);
+        const int k = -1 - static_cast<int>(rng() % 4);
+        const double e = d.e * (rng() % 8 ? 1 : -1);
+        m::power_accurate(m::big_from(mantissa), k, m::log(mantissa, 0), e);
+        std::snprintf(what, sizeof what, "the last pass for %a 2^%d, e = %a", mantissa, k, e);
+        break;
+    }
     }
     return what;
 }
 
-std::string hex(double x) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%a", x);
-    return b;
+// A probe's value: a lane, or for the last pass the number its limbs make
+// (w[0] the integer part, then fractions of 2^-32 each).
+Real value_of(Driver driver, const std::vector<double> &values, std::size_t lane) {
+    if (driver != Driver::last)
+        return Real(values[lane]);
+    Real out;
+    for (std::size_t i = values.size(); i-- > 0;) {
+        mpfr_add_d(out.get(), out.get(), values[i], MPFR_RNDN);
+        if (i)
+            mpfr_mul_2si(out.get(), out.get(), -32, MPFR_RNDN);
+    }
+    return out;
 }
 
 class Proof : public testing::TestWithParam<Binding> {};
@@ -247,28 +277,32 @@ TEST_P(Proof, ScriptComputesWhatTheCodeComputes) {
         for (int n = 0; n < samples(); ++n) {
             probes.clear();
             const std::string inputs = run(b.driver, build, rng);
-            for (std::size_t lane = 0; lane < 2; ++lane) {
+            const std::size_t lanes = b.driver == Driver::last ? 1 : 2;
+            for (std::size_t lane = 0; lane < lanes; ++lane) {
                 bool seen = true;
                 for (const auto &[name, probe] : b.inputs)
                     seen = seen && probes.count(probe) && probes[probe].size() > lane;
                 if (!seen)
                     continue;
                 for (const auto &[name, probe] : b.inputs)
-                    script.set(name, probes[probe][lane]);
+                    script.set(name, value_of(b.driver, probes[probe], lane));
                 if (b.lane_input)
                     script.set(b.lane_input, static_cast<double>(lane));
                 for (const Pair &p : b.compared) {
                     const char *name = build.fused ? p.fused : p.plain;
                     if (!name || !probes.count(p.probe))
                         continue;
-                    const double code = probes[p.probe][lane];
-                    double model = 0;
+                    const Real code = value_of(b.driver, probes[p.probe], lane);
                     const Real v = script.value(name);
-                    const bool exact = v.to_double(model);
-                    ASSERT_TRUE(exact && std::memcmp(&model, &code, sizeof code) == 0)
+                    // Bit for bit: a zero's sign too.
+                    double model = 0, found = 0;
+                    const bool same_double = b.driver == Driver::last ||
+                                             (v.to_double(model) && code.to_double(found) &&
+                                              std::memcmp(&model, &found, sizeof found) == 0);
+                    ASSERT_TRUE(mpfr_equal_p(v.get(), code.get()) && same_double)
                         << b.script << " (" << build.name << " build), lane " << lane << ": "
                         << name << " = " << v.text() << ", the code's " << p.probe << " = "
-                        << hex(code) << "\n  for " << inputs;
+                        << code.text() << "\n  for " << inputs;
                     ++compared;
                 }
             }
