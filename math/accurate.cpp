@@ -1,8 +1,9 @@
 // x^e in fixed point (units of 2^-288), rounded once.
 //
 // Method: log m by Newton's iteration L <- L + m exp(-L) - 1 from the
-// double-double estimate, three steps (each squares the error: 2^-84,
-// 2^-169, then the floor of the arithmetic); then Y = |e| (-k ln 2 - log
+// double-double estimate, two steps (each squares the error: 2^-84, then
+// 2^-169, then below the floor of the arithmetic, which is why a third
+// would add nothing: last_log.gappa); then Y = |e| (-k ln 2 - log
 // m) with the product formed on normalised operands, Y = q ln 2 + R with
 // 0 <= R < ln 2, and
 //     x^e = exp(-Y) = 2^-(q+1) exp(ln 2 - R)   (e > 0)
@@ -81,10 +82,10 @@ Big log_mantissa(const Big &m, Dd estimate) {
     PROBE("blog.m", m);
     PROBE("blog.l0", l);
     // The steps' names in math/proofs/last_log.gappa.
-    [[maybe_unused]] static constexpr const char *x_name[] = {"blog.x0", "blog.x1", "blog.x2"};
-    [[maybe_unused]] static constexpr const char *p_name[] = {"blog.p0", "blog.p1", "blog.p2"};
-    [[maybe_unused]] static constexpr const char *l_name[] = {"blog.l1", "blog.l2", "blog.l3"};
-    for (int step = 0; step < 3; ++step) {
+    [[maybe_unused]] static constexpr const char *x_name[] = {"blog.x0", "blog.x1"};
+    [[maybe_unused]] static constexpr const char *p_name[] = {"blog.p0", "blog.p1"};
+    [[maybe_unused]] static constexpr const char *l_name[] = {"blog.l1", "blog.l2"};
+    for (int step = 0; step < 2; ++step) {
         Big room = big_sub(ln2_big, l); // ln 2 - L, in [0, ln 2]
         if (big_negative(room))
             room = Big{};
@@ -97,6 +98,7 @@ Big log_mantissa(const Big &m, Dd estimate) {
         PROBE(p_name[step], p);
         PROBE(l_name[step], l);
     }
+    PROBE("blog.l", l);
     return l;
 }
 

@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -149,12 +150,13 @@ const Binding bindings[] = {
     {"last_exp.gappa", Driver::last, {{"tx", "bexp.t"}}, same("bexp.", {"sum"})},
     {"last_log.gappa",
      Driver::last,
-     {{"mx", "blog.m"},
-      {"l0x", "blog.l0"},
-      {"x0", "blog.x0"},
-      {"x1", "blog.x1"},
-      {"x2", "blog.x2"}},
-     same("blog.", {"p0", "l1", "p1", "l2", "p2", "l3"})},
+     {{"mx", "blog.m"}, {"l0x", "blog.l0"}, {"x0", "blog.x0"}, {"x1", "blog.x1"}},
+     [] {
+         // What log_mantissa returns is the script's last step.
+         auto pairs = same("blog.", {"p0", "l1", "p1", "l2"});
+         pairs.push_back({"blog.l", "l2", "l2"});
+         return pairs;
+     }()},
     {"precise_exp.gappa",
      Driver::exp,
      {{"rhx", "pexp.rh"}, {"rlx", "pexp.rl"}, {"g0x", "pexp.g0"}, {"g1x", "pexp.g1"}},
@@ -274,9 +276,17 @@ TEST_P(Proof, ScriptComputesWhatTheCodeComputes) {
     for (const Build &build : builds(b.driver)) {
         std::mt19937_64 rng(24);
         int compared = 0;
+        // Every value the binding names comes from the code at least once.
+        std::set<std::string> never;
+        for (const auto &[name, probe] : b.inputs)
+            never.insert(probe);
+        for (const Pair &p : b.compared)
+            never.insert(p.probe);
         for (int n = 0; n < samples(); ++n) {
             probes.clear();
             const std::string inputs = run(b.driver, build, rng);
+            for (const auto &[probe, values] : probes)
+                never.erase(probe);
             const std::size_t lanes = b.driver == Driver::last ? 1 : 2;
             for (std::size_t lane = 0; lane < lanes; ++lane) {
                 bool seen = true;
@@ -307,6 +317,11 @@ TEST_P(Proof, ScriptComputesWhatTheCodeComputes) {
                 }
             }
         }
+        std::string missing;
+        for (const std::string &probe : never)
+            missing += " " + probe;
+        EXPECT_TRUE(never.empty())
+            << b.script << " (" << build.name << " build): the code never computed" << missing;
         // Most draws reach every value compared.
         EXPECT_GT(compared, samples() * static_cast<int>(b.compared.size()) / 2)
             << b.script << " (" << build.name << " build)";
