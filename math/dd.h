@@ -10,6 +10,8 @@
 
 #include <cfloat>
 
+#include "math/probe.h"
+
 #if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
 #error "doubles must be evaluated in double precision (SSE2: -msse2 -mfpmath=sse)"
 #endif
@@ -30,6 +32,7 @@ inline Dd two_sum(double a, double b) {
 
 // a + b exactly, when |a| >= |b| or a is 0.
 inline Dd fast_two_sum(double a, double b) {
+    PROBE_REQUIRE("fast_two_sum", a == 0 || __builtin_fabs(a) >= __builtin_fabs(b));
     const double s = a + b;
     return {s, b - (s - a)};
 }

@@ -87,6 +87,8 @@ QUICK_TARGET double lane(V v, int i) {
     return i ? _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)) : _mm_cvtsd_f64(v);
 }
 
+QUICK_TARGET V abs(V v) { return _mm_andnot_pd(splat(-0.0), v); }
+
 QUICK_TARGET Pair two_sum(V a, V b) {
     const V s = _mm_add_pd(a, b);
     const V bb = _mm_sub_pd(s, a);
@@ -94,6 +96,9 @@ QUICK_TARGET Pair two_sum(V a, V b) {
 }
 
 QUICK_TARGET Pair fast_two_sum(V a, V b) {
+    PROBE_REQUIRE("fast_two_sum (lanes)",
+                  _mm_movemask_pd(_mm_or_pd(_mm_cmpeq_pd(a, _mm_setzero_pd()),
+                                            _mm_cmpge_pd(abs(a), abs(b)))) == 3);
     const V s = _mm_add_pd(a, b);
     return {s, _mm_sub_pd(b, _mm_sub_pd(s, a))};
 }
@@ -149,8 +154,6 @@ QUICK_TARGET V madd(V a, V b, V c) {
 constexpr double quick_log_error = bound::quick_log;
 constexpr double quick_exp_error = bound::quick_exp;
 constexpr double product_error = bound::quick_product;
-
-QUICK_TARGET V abs(V v) { return _mm_andnot_pd(splat(-0.0), v); }
 
 // The 32-bit integers in the low halves of the two 64-bit lanes.
 QUICK_TARGET int low_int(__m128i v, int i) {

@@ -31,6 +31,11 @@ inline void see(const char *name, const Fixed &value) {
 } // namespace corvalume::math::probe
 
 #define PROBE(name, value) ::corvalume::math::probe::see(name, value)
+// A precondition the proofs take: a test build records each breach under
+// the name "breach: " what.
+#define PROBE_REQUIRE(what, holds)                                                                 \
+    ((holds) ? static_cast<void>(0) : ::corvalume::math::probe::see("breach: " what, 0.0))
 #else
 #define PROBE(name, value) static_cast<void>(0)
+#define PROBE_REQUIRE(what, holds) static_cast<void>(0)
 #endif

@@ -21,7 +21,9 @@
 #include "math/exp.h"
 #include "math/log.h"
 #include "math/pair.h"
+#include "math/pow.h"
 #include "math/probe.h"
+#include "math/rim.h"
 #include "tests/bind/gappa.h"
 
 namespace {
@@ -285,8 +287,11 @@ TEST_P(Proof, ScriptComputesWhatTheCodeComputes) {
         for (int n = 0; n < samples(); ++n) {
             probes.clear();
             const std::string inputs = run(b.driver, build, rng);
-            for (const auto &[probe, values] : probes)
+            for (const auto &[probe, values] : probes) {
                 never.erase(probe);
+                ASSERT_NE(probe.rfind("breach: ", 0), 0u)
+                    << probe << " (" << build.name << " build)\n  for " << inputs;
+            }
             const std::size_t lanes = b.driver == Driver::last ? 1 : 2;
             for (std::size_t lane = 0; lane < lanes; ++lane) {
                 bool seen = true;
@@ -325,6 +330,46 @@ TEST_P(Proof, ScriptComputesWhatTheCodeComputes) {
         // Most draws reach every value compared.
         EXPECT_GT(compared, samples() * static_cast<int>(b.compared.size()) / 2)
             << b.script << " (" << build.name << " build)";
+    }
+}
+
+// The preconditions the proofs take (fast_two_sum's ordering) hold on
+// every pass: the powers as the shader asks for them, and each precise and
+// last-pass step on its own, face and rim, which random powers reach too
+// rarely.
+TEST(Preconditions, HoldOnEveryPass) {
+    namespace m = corvalume::math;
+    std::mt19937_64 rng(25);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const auto breaches = [] {
+        std::string out;
+        for (const auto &[probe, values] : probes)
+            if (probe.rfind("breach: ", 0) == 0)
+                out += " " + probe;
+        return out;
+    };
+    for (int n = 0; n < 20 * samples(); ++n) {
+        const Draw d = draw(rng);
+        probes.clear();
+        double face, rim;
+        m::sheen_powers(d.u, d.s, d.s > 0.3, d.e, &face, &rim);
+        ASSERT_EQ(breaches(), "") << "sheen_powers(" << d.u << ", " << d.s << ", " << d.e << ")";
+        if (n % 10)
+            continue;
+        probes.clear();
+        double out;
+        const m::Dd log_u = m::log(d.u > 0 ? d.u : 0.5, 0);
+        m::exp_rounded(m::mul(log_u, d.e), 0x1p-80, &out);
+        if (d.s > 0.3) {
+            const m::Dd log_base = m::rim_log(m::rim_gap(d.s));
+            m::exp_rounded(m::mul(log_base, d.e), 0x1p-80, &out);
+            const m::RimMantissa b = m::rim_mantissa(d.s, log_base);
+            m::power_accurate(b.m, b.k, b.log_m, d.e);
+        }
+        const double mantissa = 1 + unit(rng) * (1 - 0x1p-52);
+        m::power_accurate(m::big_from(mantissa), -1, m::log(mantissa, 0), d.e);
+        ASSERT_EQ(breaches(), "") << "the precise and last passes for u = " << d.u
+                                  << ", s = " << d.s << ", e = " << d.e;
     }
 }
 
