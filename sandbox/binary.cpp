@@ -9,13 +9,22 @@
 #include <stdexcept>
 #include <vector>
 
+#include "sandbox/utf8.h"
+#if defined(_WIN32)
+#include <filesystem>
+#endif
+
 namespace sandbox {
 namespace {
 
 class Bytes {
   public:
     explicit Bytes(const std::string &file) {
+#if defined(_WIN32)
+        std::ifstream in(std::filesystem::path(widen(file)), std::ios::binary);
+#else
         std::ifstream in(file, std::ios::binary);
+#endif
         if (!in)
             throw std::runtime_error("cannot open " + file);
         data_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -8,6 +8,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "sandbox/utf8.h"
 #else
 #include <dlfcn.h>
 #endif
@@ -71,10 +73,10 @@ std::string missing_libraries(const std::string &path, const std::string &where)
         for (const std::string &library : read_linkage(path).libraries) {
             HMODULE found = GetModuleHandleA(library.c_str());
             if (!found)
-                found =
-                    LoadLibraryExA((folder + library).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+                found = LoadLibraryExW(widen(folder + library).c_str(), nullptr,
+                                       LOAD_LIBRARY_AS_DATAFILE);
             if (!found)
-                found = LoadLibraryExA(library.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+                found = LoadLibraryExW(widen(library).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
             if (!found)
                 missing += (missing.empty() ? "" : ", ") + library;
             else if (!GetModuleHandleA(library.c_str()))
@@ -92,7 +94,7 @@ std::unique_ptr<Module> Module::open(const std::string &path, std::string *error
     // A name without a directory is looked up on the system's search path;
     // a file named on the command line is meant as it stands.
     const std::string where = path.find_first_of("/\\") == std::string::npos ? ".\\" + path : path;
-    HMODULE handle = LoadLibraryExA(where.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE handle = LoadLibraryExW(widen(where).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!handle) {
         // Taken first: building the message may change the thread's last error.
         const DWORD code = GetLastError();

@@ -10,6 +10,8 @@
 #if defined(_WIN32)
 #include <thread>
 #include <windows.h>
+
+#include "sandbox/utf8.h"
 #else
 #include <cerrno>
 #include <csignal>
@@ -159,7 +161,7 @@ Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
     if (job)
         SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
 
-    STARTUPINFOA start{};
+    STARTUPINFOW start{};
     start.cb = sizeof start;
     start.dwFlags = STARTF_USESTDHANDLES;
     start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
@@ -169,7 +171,8 @@ Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
     for (const std::string &arg : argv)
         line += (line.empty() ? "" : " ") + quote(arg);
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE,
+    std::wstring wide_line = widen(line);
+    const BOOL started = CreateProcessW(nullptr, wide_line.data(), nullptr, nullptr, TRUE,
                                         CREATE_SUSPENDED, nullptr, nullptr, &start, &process);
     SetEnvironmentVariableA(report_variable, nullptr);
     for (HANDLE h : {out_write, err_write, rep_write})
@@ -237,7 +240,7 @@ void report(const std::string &bytes) {
 }
 
 bool readable_file(const std::string &path, std::string *reason) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(widen(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         *reason = "no such file";
         return false;
@@ -246,8 +249,8 @@ bool readable_file(const std::string &path, std::string *reason) {
         *reason = "a folder, not a file";
         return false;
     }
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         *reason = "cannot be opened for reading";
         return false;
@@ -267,9 +270,9 @@ bool under_wine() {
 }
 
 std::string own_path() {
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    return std::string(path, n);
+    wchar_t path[32768];
+    const DWORD n = GetModuleFileNameW(nullptr, path, sizeof path / sizeof *path);
+    return narrow(std::wstring(path, n));
 }
 
 #else

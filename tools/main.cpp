@@ -6,8 +6,15 @@
 #include <exception>
 #include <stdexcept>
 
+#include <string>
+#include <vector>
+
 #if defined(_WIN32)
 #include <windows.h>
+
+#include <shellapi.h>
+
+#include "sandbox/utf8.h"
 #endif
 
 #include "sandbox/process.h"
@@ -148,6 +155,24 @@ int isolated(const std::string &command, const cli::Args &args) {
 } // namespace
 
 int main(int argc, char **argv) {
+#if defined(_WIN32)
+    // The arguments as UTF-8 whatever the code page, as every path here is.
+    int count = 0;
+    wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    const bool parsed = wide != nullptr;
+    std::vector<std::string> utf8;
+    for (int i = 0; parsed && i < count; ++i)
+        utf8.push_back(sandbox::narrow(wide[i]));
+    LocalFree(wide);
+    std::vector<char *> pointers;
+    for (std::string &a : utf8)
+        pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    if (parsed) {
+        argc = count;
+        argv = pointers.data();
+    }
+#endif
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         std::fputs(usage, argc < 2 ? stderr : stdout);
         return argc < 2 ? cli::exit_usage : cli::exit_ok;

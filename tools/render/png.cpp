@@ -9,6 +9,8 @@
 #include <csetjmp>
 
 #include <png.h>
+
+#include "sandbox/utf8.h"
 #endif
 
 namespace preview {
@@ -19,7 +21,11 @@ bool can_write_png() { return true; }
 
 std::string write_png(const Image &image, const std::string &path) {
     errno = 0;
+#if defined(_WIN32)
+    FILE *file = _wfopen(sandbox::widen(path).c_str(), L"wb");
+#else
     FILE *file = std::fopen(path.c_str(), "wb");
+#endif
     if (!file)
         return std::strerror(errno);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
