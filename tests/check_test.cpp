@@ -43,7 +43,8 @@ TEST(Check, TakesABareFileName) {
     const fs::path folder =
         fs::path(testing::TempDir()) / ("corvalume-bare-" + std::to_string(getpid()));
     fs::create_directories(folder);
-    fs::copy_file(CORVALUME_MODULE, folder / "corvalume.p", fs::copy_options::overwrite_existing);
+    fs::copy_file(utf8_path(CORVALUME_MODULE), folder / "corvalume.p",
+                  fs::copy_options::overwrite_existing);
     const fs::path before = fs::current_path();
     fs::current_path(folder);
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

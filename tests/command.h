@@ -1,12 +1,19 @@
 // Runs corvalume-sandbox and collects its output and exit status.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "sandbox/process.h"
 
 namespace corvalume_test {
+
+// A path from the project's UTF-8 text (a build folder may have letters
+// beyond ASCII), which Windows would otherwise read in its code page.
+inline std::filesystem::path utf8_path(const std::string &text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
 
 struct Outcome {
     int status; // exit status, or -1 when it did not exit normally

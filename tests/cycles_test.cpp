@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "command.h"
 #include "fixture.h"
 #include "sandbox/store.h"
 
@@ -80,7 +81,7 @@ TEST(ModuleFile, LoadUnloadCyclesLeaveNothingBehind) {
     // own copy stays loaded throughout.
     const fs::path copy =
         fs::path(testing::TempDir()) / ("corvalume-cycles-" + std::to_string(getpid()) + ".p");
-    fs::copy_file(CORVALUME_MODULE, copy, fs::copy_options::overwrite_existing);
+    fs::copy_file(utf8_path(CORVALUME_MODULE), copy, fs::copy_options::overwrite_existing);
     for (int i = 0; i < 3; ++i) // the loader's own first-time allocations
         cycle(copy.string());
     const Resources before = now();
