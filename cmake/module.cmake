@@ -9,6 +9,7 @@
 add_library(corvalume_math STATIC
   math/accurate.cpp
   math/big.cpp
+  math/enclose.cpp
   math/exact.cpp
   math/exp.cpp
   math/log.cpp
@@ -17,6 +18,7 @@ add_library(corvalume_math STATIC
   math/pow.cpp
   math/rim.cpp
   math/tables.cpp
+  math/wide.cpp
 )
 target_link_libraries(corvalume_math PUBLIC corvalume_flags)
 target_compile_options(corvalume_math PRIVATE -fno-exceptions -fno-rtti)

@@ -45,6 +45,7 @@
 #include "math/ieee.h"
 #include "math/probe.h"
 #include "math/tables.h"
+#include "math/wide.h"
 
 namespace corvalume::math {
 
@@ -135,9 +136,23 @@ double round_scaled(Big p, int k) {
     return scale_by < -1022 ? value * pow2(scale_by + 64) * 0x1p-64 : scale(value, scale_by);
 }
 
+// Whether every value within `relative` of p (in [1, 2]) rounds as p
+// does when scaled by 2^scale_by: the ends of that interval round alike.
+bool decided(const Big &p, int scale_by, double relative) {
+    if (PROBE_FORCED("last pass undecided"))
+        return false;
+    // Absolute on p <= 2; the factor covers the bound's own roundings.
+    const double bound = relative * 2 * (1 + 0x1p-40);
+    const int n = Big::limbs;
+    const Wide w = wide_from_big(n, p);
+    const Wide d = wide_add(wide_from(n, bound), wide_units(n, 1));
+    return to_bits(wide_round(wide_sub(w, d), scale_by)) ==
+           to_bits(wide_round(wide_add(w, d), scale_by));
+}
+
 } // namespace
 
-double power_accurate(const Big &m, int k, Dd log_m, double e) {
+bool power_accurate(const Big &m, int k, Dd log_m, double e, double log_error, double *out) {
     const Big l = log_mantissa(m, log_m);
     const Big nl = big_sub(big_mul_small(ln2_big, static_cast<std::uint32_t>(-k)), l); // -log x
 
@@ -160,9 +175,11 @@ double power_accurate(const Big &m, int k, Dd log_m, double e) {
         r = big_sub(r, ln2_big);
     }
     const int qi = static_cast<int>(q);
-    if (e > 0)
-        return round_scaled(big_exp(big_sub(ln2_big, r)), -(qi + 1));
-    return round_scaled(big_exp(r), qi);
+    const Big p = e > 0 ? big_exp(big_sub(ln2_big, r)) : big_exp(r);
+    const int scale_by = e > 0 ? -(qi + 1) : qi;
+    *out = round_scaled(p, scale_by);
+    // The bound of the header: relative to the power, and so to p.
+    return decided(p, scale_by, __builtin_fabs(e) * log_error + 0x1.7p-276);
 }
 
 } // namespace corvalume::math

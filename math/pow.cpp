@@ -22,6 +22,7 @@
 
 #include "math/accurate.h"
 #include "math/bounds.h"
+#include "math/enclose.h"
 #include "math/exact.h"
 #include "math/exp.h"
 #include "math/ieee.h"
@@ -85,7 +86,11 @@ double face_precise(double u, double e) {
     }
     k += exponent(normal);
     const double m = normal * pow2(-exponent(normal));
-    return power_accurate(big_from(m), k, log(m, 0), e);
+    // The 288-bit pass, and where its bound leaves the rounding open,
+    // wider ones.
+    if (power_accurate(big_from(m), k, log(m, 0), e, face_log_error(k), &result))
+        return result;
+    return face_power_wide(m, k, e, result);
 }
 
 // The rim power by the precise passes, e finite and non-zero.
@@ -96,7 +101,9 @@ double rim_precise(double s, double e) {
         exp_rounded(mul(log_base, e), log_error + product_error, &result))
         return result;
     const RimMantissa b = rim_mantissa(s, log_base);
-    return power_accurate(b.m, b.k, b.log_m, e);
+    if (power_accurate(b.m, b.k, b.log_m, e, rim_log_error(b.k), &result))
+        return result;
+    return rim_power_wide(s, e, result);
 }
 
 // The quick pass's build for this processor, chosen by the handler's

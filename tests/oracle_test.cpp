@@ -280,8 +280,9 @@ TEST(Oracle, LastPassRoundsCorrectly) {
             continue;
         const int k = std::ilogb(u);
         const double mantissa = std::ldexp(u, -k);
-        m.check("face", u, e, power_accurate(big_from(mantissa), k, log(mantissa, 0), e),
-                oracle::face(u, e));
+        double out;
+        power_accurate(big_from(mantissa), k, log(mantissa, 0), e, face_log_error(k), &out);
+        m.check("face", u, e, out, oracle::face(u, e));
     }
     for (int step = -30; step <= 30; ++step) {
         const double s = from(bits(peak) + static_cast<std::uint64_t>(step));
@@ -290,7 +291,9 @@ TEST(Oracle, LastPassRoundsCorrectly) {
         for (double e : {1e10, 1e25, 3e31, 1e33, 2e34}) {
             if (!(-e * log_base.hi < 700))
                 continue;
-            m.check("rim", s, e, power_accurate(b.m, b.k, b.log_m, e), oracle::rim(s, e));
+            double out;
+            power_accurate(b.m, b.k, b.log_m, e, rim_log_error(b.k), &out);
+            m.check("rim", s, e, out, oracle::rim(s, e));
         }
     }
     EXPECT_EQ(m.wrong, 0) << m.first << " (" << m.checked << " checked)";

@@ -18,6 +18,7 @@
 
 #include "math/accurate.h"
 #include "math/big.h"
+#include "math/enclose.h"
 #include "math/exp.h"
 #include "math/log.h"
 #include "math/pair.h"
@@ -25,16 +26,20 @@
 #include "math/probe.h"
 #include "math/rim.h"
 #include "tests/bind/gappa.h"
+#include "tests/oracle/reference.h"
 
 namespace {
 
 std::map<std::string, std::vector<double>> probes;
+std::set<std::string> forcing; // the paths the test forces
 
 } // namespace
 
 void corvalume::math::probe::record(const char *name, const double *lanes, int count) {
     probes[name].assign(lanes, lanes + count);
 }
+
+bool corvalume::math::probe::forced(const char *what) { return forcing.count(what) != 0; }
 
 namespace corvalume_test {
 namespace {
@@ -248,7 +253,9 @@ std::string run(Driver driver, const Build &build, std::mt19937_64 &rng) {
         const double mantissa = 1 + unit(rng) * (1 - 0x1p-52);
         const int k = -1 - static_cast<int>(rng() % 4);
         const double e = d.e * (rng() % 8 ? 1 : -1);
-        m::power_accurate(m::big_from(mantissa), k, m::log(mantissa, 0), e);
+        double out;
+        m::power_accurate(m::big_from(mantissa), k, m::log(mantissa, 0), e, m::face_log_error(k),
+                          &out);
         std::snprintf(what, sizeof what, "the last pass for %a 2^%d, e = %a", mantissa, k, e);
         break;
     }
@@ -364,13 +371,80 @@ TEST(Preconditions, HoldOnEveryPass) {
             const m::Dd log_base = m::rim_log(m::rim_gap(d.s));
             m::exp_rounded(m::mul(log_base, d.e), 0x1p-80, &out);
             const m::RimMantissa b = m::rim_mantissa(d.s, log_base);
-            m::power_accurate(b.m, b.k, b.log_m, d.e);
+            m::power_accurate(b.m, b.k, b.log_m, d.e, m::rim_log_error(b.k), &out);
         }
         const double mantissa = 1 + unit(rng) * (1 - 0x1p-52);
-        m::power_accurate(m::big_from(mantissa), -1, m::log(mantissa, 0), d.e);
+        m::power_accurate(m::big_from(mantissa), -1, m::log(mantissa, 0), d.e,
+                          m::face_log_error(-1), &out);
         ASSERT_EQ(breaches(), "") << "the precise and last passes for u = " << d.u
                                   << ", s = " << d.s << ", e = " << d.e;
     }
+}
+
+// Where the 288-bit pass cannot decide, the wider ones give the correctly
+// rounded power: forced on random face and rim powers, at the first width
+// and past it, against MPFR.
+TEST(Escalation, RoundsCorrectlyWhereTheLastPassCannotDecide) {
+    namespace m = corvalume::math;
+    std::mt19937_64 rng(26);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int face = 0, rim = 0, wider = 0;
+    // The last enclosure the pass formed holds the power (computed by
+    // MPFR in 4096 bits, far past what 40 limbs can tell apart).
+    const auto expect_enclosed = [](const Real &exact, const char *what) {
+        const double scale = probes["wide.scale"][0];
+        Real lo = value_of(Driver::last, probes["wide.lo"], 0);
+        Real hi = value_of(Driver::last, probes["wide.hi"], 0);
+        mpfr_mul_2si(lo.get(), lo.get(), static_cast<long>(scale), MPFR_RNDN);
+        mpfr_mul_2si(hi.get(), hi.get(), static_cast<long>(scale), MPFR_RNDN);
+        EXPECT_TRUE(mpfr_lessequal_p(lo.get(), exact.get()) &&
+                    mpfr_lessequal_p(exact.get(), hi.get()))
+            << what << ": " << exact.text() << " outside [" << lo.text() << ", " << hi.text()
+            << "]";
+    };
+    for (int i = 0; i < 400; ++i) {
+        forcing = {"last pass undecided"};
+        if (i % 4 == 0)
+            forcing.insert("wider than 20 limbs");
+        const double e = (rng() % 8 ? 60 * unit(rng) : -60 * unit(rng)) + 0x1p-20;
+        probes.clear();
+        if (i % 2) {
+            const double u = rng() % 3 ? unit(rng) : 1 - 0x1p-10 * unit(rng);
+            if (!(u > 0) || !(std::fabs(e * std::log(u)) < 700))
+                continue;
+            const int k = std::ilogb(u);
+            const double mantissa = std::ldexp(u, -k);
+            double fallback;
+            ASSERT_FALSE(m::power_accurate(m::big_from(mantissa), k, m::log(mantissa, 0), e,
+                                           m::face_log_error(k), &fallback));
+            const double got = m::face_power_wide(mantissa, k, e, std::nan(""));
+            const double want = oracle::face(u, e);
+            Real exact(u);
+            mpfr_pow(exact.get(), exact.get(), Real(e).get(), MPFR_RNDN);
+            expect_enclosed(exact, "face");
+            ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+                << "u = " << u << ", e = " << e << ": " << got << ", MPFR " << want;
+            ++face;
+        } else {
+            const double s = 0.3 + 0.7 * unit(rng);
+            const double got = m::rim_power_wide(s, e, std::nan(""));
+            const double want = oracle::rim(s, e);
+            Real exact(s);
+            mpfr_asin(exact.get(), exact.get(), MPFR_RNDN);
+            mpfr_add_d(exact.get(), exact.get(), 0.523598775, MPFR_RNDN);
+            mpfr_sin(exact.get(), exact.get(), MPFR_RNDN);
+            mpfr_pow(exact.get(), exact.get(), Real(e).get(), MPFR_RNDN);
+            expect_enclosed(exact, "rim");
+            ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+                << "s = " << s << ", e = " << e << ": " << got << ", MPFR " << want;
+            ++rim;
+        }
+        wider += probes.count("wide.limbs") && probes["wide.limbs"][0] > 20;
+    }
+    forcing.clear();
+    EXPECT_GT(face, 100);
+    EXPECT_GT(rim, 100);
+    EXPECT_GT(wider, 50) << "powers that went past 20 limbs";
 }
 
 void PrintTo(const Binding &b, std::ostream *out) { *out << b.script; }
