@@ -31,15 +31,13 @@
 // transcendental (B = s cos c + t sin c with s, t algebraic and c a
 // non-zero rational: were B algebraic, e^(ic) would be a root of
 // ((s - it)/2) z^2 - B z + (s + it)/2, against Lindemann-Weierstrass), and
-// so is any rational power of it.  The result is rounded to nearest from
-// the approximation alone.  It is the correctly rounded power unless that
-// lies within the bound above of a midpoint without being one.  For whole
-// exponents n <= 4 none does: u^n = M^n 2^(Kn) (M odd) is a multiple of
-// 2^(Kn), so if it is not a midpoint it lies at least M^-n > 2^-212
-// (relative) from one, farther than 2^-219.  Whether any other input does
-// is not known (no search covers all 2^126 of them).  Every step here is
-// integer arithmetic or an exact conversion, so the bits are the same on
-// every build either way.
+// so is any rational power of it.  The pass then decides only where it
+// can: where every value within the bound above of its result rounds the
+// same way (the two ends of that interval round alike).  Where one does
+// not, which no input is known to need (none in 10^6 random last-pass
+// powers), math/enclose.cpp encloses the power again in wider fixed point
+// until one does.  Every step here is integer arithmetic or an exact
+// conversion, so the bits are the same on every build.
 #include "math/accurate.h"
 
 #include "math/ieee.h"
