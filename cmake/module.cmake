@@ -21,6 +21,9 @@ add_library(corvalume_math STATIC
   math/wide.cpp
 )
 target_link_libraries(corvalume_math PUBLIC corvalume_flags)
+# The escalation past the last pass runs for no input known: small rather
+# than fast (integer arithmetic only, so its bits are the same either way).
+set_source_files_properties(math/enclose.cpp math/wide.cpp PROPERTIES COMPILE_OPTIONS -Os)
 target_compile_options(corvalume_math PRIVATE -fno-exceptions -fno-rtti)
 set_target_properties(corvalume_math PROPERTIES
   POSITION_INDEPENDENT_CODE ON
