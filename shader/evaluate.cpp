@@ -18,81 +18,53 @@ namespace {
 
 constexpr double exponent_scale = 50.0;
 
-// The host's light walk, each call made in the host's floating-point
-// state.
-class Walk {
-  public:
-    Walk(FloatState &state, const ItemInfoService *items, LightFunction query,
-         const double *position)
-        : state_(state), items_(items), query_(query), position_(position) {}
-
-    ItemId first() const {
-        return state_.host([&] { return items_->first(ITEM_LIGHT, nullptr); });
-    }
-    ItemId next(ItemId light) const {
-        return state_.host([&] { return items_->next(light); });
-    }
-
-    // The unit direction to a light that reaches the sample, or false:
-    // a light without a direction adds nothing.
-    bool direction(ItemId light, double *d) const {
-        double raw[3], second[3];
-        return state_.host([&] { return query_(light, position_, raw, second); }) &&
-               normalise(raw, d);
-    }
-
-  private:
-    FloatState &state_;
-    const ItemInfoService *items_;
-    LightFunction query_;
-    const double *position_;
-};
-
-// The cosine against n of a light that reaches the sample, or false.
-// Inlined, so that the light's direction never leaves the registers.
-template <class W>
-[[gnu::always_inline]] inline bool cosine(const W &walk, ItemId light, const double *n, double *c) {
-    double d[3];
-    if (!walk.direction(light, d))
-        return false;
-    *c = dot(n, d);
-    return true;
-}
-
-// The sum over the lights from `light` on, whose cosine is c, in the
-// walk's order; Rim says whether the rim lobe applies.
-template <bool Rim, class W>
-double fold(const W &walk, ItemId light, double c, const Terms &terms, const double *n, double k) {
-    const double rim = terms.rim, face = terms.face;
-    double acc = 0;
-    for (;;) {
-        if constexpr (Rim)
-            acc = acc + rim * c * k;
-        acc = acc - face * c * k;
-        do {
-            light = walk.next(light);
-            if (!light)
-                return acc;
-        } while (!cosine(walk, light, n, &c));
-    }
-}
+// Lights gathered between two looks at the control register.
+constexpr int batch = 32;
 
 // The sheen term of the lights the walk finds, or false if none reaches
-// the sample.  The terms are computed at the first that does.
-template <class W>
-bool sheen(const W &walk, const double *n, const double *e, double exponent, double k,
+// the sample.  The walk calls into the host in batches: between two calls
+// the module only copies what the host returned (no arithmetic), so the
+// whole batch runs in the host's state as it last left it, and the
+// register is looked at once afterwards.  Then the batch's arithmetic, in
+// the module's own state and in the walk's order: each light's unit
+// direction and cosine, the terms at the first light that reaches the
+// sample (shader/terms.cpp), and the sums.
+bool sheen(FloatState &state, const ItemInfoService *items, LightFunction query,
+           const double *position, const double *n, const double *e, double exponent, double k,
            double *acc) {
-    double c;
-    ItemId light = walk.first();
-    for (; light; light = walk.next(light))
-        if (cosine(walk, light, n, &c))
+    double raw[batch][3], second[3];
+    Terms terms{};
+    bool reached = false;
+    double sum = 0;
+    state.to_host();
+    ItemId light = items->first(ITEM_LIGHT, nullptr);
+    for (;;) {
+        int count = 0;
+        while (light && count < batch) {
+            if (query(light, position, raw[count], second))
+                ++count;
+            light = items->next(light);
+        }
+        state.from_host();
+        for (int i = 0; i < count; ++i) {
+            double d[3];
+            if (!normalise(raw[i], d)) // a light without a direction adds nothing
+                continue;
+            const double c = dot(n, d);
+            if (!reached) {
+                terms = sample_terms(n, e, exponent);
+                reached = true;
+            }
+            if (terms.rim_on)
+                sum = sum + terms.rim * c * k;
+            sum = sum - terms.face * c * k;
+        }
+        if (!light)
             break;
-    if (!light)
-        return false;
-    const Terms terms = sample_terms(n, e, exponent);
-    *acc = terms.rim_on ? fold<true>(walk, light, c, terms, n, k)
-                        : fold<false>(walk, light, c, terms, n, k);
-    return true;
+        state.to_host();
+    }
+    *acc = sum;
+    return reached;
 }
 
 } // namespace
@@ -124,7 +96,7 @@ void evaluate(Instance instance, ShadingRecord *record) noexcept {
     const double exponent = exponent_scale * self->roughness;
     const double *const position = record->sample_position;
     double acc;
-    if (!sheen(Walk(state, lights, query, position), n, e, exponent, k, &acc))
+    if (!sheen(state, lights, query, position, n, e, exponent, k, &acc))
         return;
 
     // Stored parameters are not validated, and the host's vectors may be

@@ -3,14 +3,14 @@
 // The host may leave any rounding mode, flush-to-zero, denormals-are-zero
 // or unmasked exception in force; the module's arithmetic is defined for
 // round to nearest with gradual underflow and every exception masked.
-// evaluate switches to that state on entry, runs each call into the host
+// evaluate switches to that state on entry, runs its calls into the host
 // in the host's own state, and hands the host's state back on return.  The
 // control register is written only when the host's state differs.
 //
 // A call into the host may change the host's state and leave it changed
-// (a light function that sets its own rounding mode, say): one look at the
-// register after each call sees it, and from then on that is the host's
-// state, used for its later calls and handed back at the end.
+// (a light function that sets its own rounding mode, say): the look at
+// the register after each run of calls sees it, and from then on that is
+// the host's state, used for its later calls and handed back at the end.
 #pragma once
 
 #include <xmmintrin.h>
@@ -30,11 +30,15 @@ class FloatState {
     FloatState(const FloatState &) = delete;
     FloatState &operator=(const FloatState &) = delete;
 
-    // f() in the host's state, as the host last left it.
-    template <class F> auto host(F f) {
+    // Calls into the host between to_host() and from_host() run in the
+    // host's state as it last left them; the caller does no arithmetic of
+    // its own between the two.  from_host() looks at the register once:
+    // a state a call left changed is the host's from then on.
+    void to_host() {
         if (differs_)
             _mm_setcsr(host_);
-        const auto result = f();
+    }
+    void from_host() {
         const unsigned now = _mm_getcsr();
         if (__builtin_expect(differs_ || (now & control) != ours, 0)) {
             host_ = now;
@@ -42,7 +46,6 @@ class FloatState {
             if (differs_)
                 _mm_setcsr(ours | (now & flags));
         }
-        return result;
     }
 
     // a * b rounded in our state, whatever state is in force: for the

@@ -182,17 +182,56 @@ int changing_light(ItemId light, const double *position, double *direction, doub
 // later calls run in the state it left, and get it back at the end.
 TEST_F(Evaluate, KeepsItsArithmeticWhenALightChangesTheState) {
     const Vec rays[] = {{0.6, 0.1, -0.7}, {0.8660254037844386, 0, -0.5}, {1, 0, 0}};
-    host.lights = {light({5e-324, 0, 5e-324}), light({0.3, 0.2, 1}), light({-0.1, 0.4, 0.9})};
-    for (const Vec &ray : rays) {
-        const double expected = added(ray, {0, 0, 1});
-        sample.record().light_function = changing_light;
-        const double got = added(ray, {0, 0, 1});
-        const unsigned after = _mm_getcsr() & 0xffc0;
-        _mm_setcsr(0x1f80);
-        sample.record().light_function = sandbox::light_function;
-        EXPECT_EQ(bits(got), bits(expected)) << ray.x;
-        EXPECT_EQ(after, 0x1f80u | 0x4000 | 0x8000 | 0x0040) << ray.x;
+    // Three lights, and seventy: the walk calls the host in batches, and a
+    // state changed in one must be the host's in the next and at the end.
+    std::vector<Light> many;
+    for (int i = 0; i < 70; ++i)
+        many.push_back(i % 7 ? light({0.01 * i, -0.02 * i, 1}) : light({5e-324, 0, 5e-324}));
+    for (const auto &lights : {std::vector<Light>{light({5e-324, 0, 5e-324}), light({0.3, 0.2, 1}),
+                                                  light({-0.1, 0.4, 0.9})},
+                               many}) {
+        host.lights = lights;
+        for (const Vec &ray : rays) {
+            const double expected = added(ray, {0, 0, 1});
+            sample.record().light_function = changing_light;
+            const double got = added(ray, {0, 0, 1});
+            const unsigned after = _mm_getcsr() & 0xffc0;
+            _mm_setcsr(0x1f80);
+            sample.record().light_function = sandbox::light_function;
+            EXPECT_EQ(bits(got), bits(expected)) << ray.x << ", " << lights.size() << " lights";
+            EXPECT_EQ(after, 0x1f80u | 0x4000 | 0x8000 | 0x0040) << ray.x;
+        }
     }
+}
+
+// A light that changes the state at its 40th call, in the walk's second
+// batch, and notes the state each call runs in.
+std::vector<unsigned> seen_states;
+int late_changing_light(ItemId light, const double *position, double *direction, double *second) {
+    seen_states.push_back(_mm_getcsr() & 0xffc0);
+    if (seen_states.size() == 40)
+        _mm_setcsr(0x1f80 | 0x4000 | 0x8000 | 0x0040);
+    return sandbox::light_function(light, position, direction, second);
+}
+
+// Every call from the change on runs in the changed state, the module's
+// arithmetic in its own, and the host gets the changed state back.
+TEST_F(Evaluate, CarriesAStateChangedMidWalkToTheLaterCalls) {
+    for (int i = 0; i < 70; ++i)
+        host.lights.push_back(light({0.01 * i, -0.02 * i, 1}));
+    const Vec ray{0.6, 0.1, -0.7};
+    const double expected = added(ray, {0, 0, 1});
+    seen_states.clear();
+    sample.record().light_function = late_changing_light;
+    const double got = added(ray, {0, 0, 1});
+    const unsigned after = _mm_getcsr() & 0xffc0;
+    _mm_setcsr(0x1f80);
+    EXPECT_EQ(bits(got), bits(expected));
+    EXPECT_EQ(after, 0x1f80u | 0x4000 | 0x8000 | 0x0040);
+    ASSERT_EQ(seen_states.size(), 70u);
+    for (std::size_t i = 0; i < seen_states.size(); ++i)
+        EXPECT_EQ(seen_states[i], i < 40 ? 0x1f80u : 0x1f80u | 0x4000 | 0x8000 | 0x0040)
+            << "call " << i + 1;
 }
 
 // Inputs a renderer must survive: the channel stays finite and, where the
