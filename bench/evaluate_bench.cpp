@@ -73,7 +73,7 @@ void module_evaluate(benchmark::State &state) {
     }
 }
 
-void literal(benchmark::State &state) {
+template <bool Floor> void literal_reading(benchmark::State &state) {
     Scene scene(static_cast<int>(state.range(0)));
     const ShaderInstance &p = *static_cast<ShaderInstance *>(scene.instance);
     int i = 0;
@@ -81,22 +81,28 @@ void literal(benchmark::State &state) {
         sandbox::Sample &s = *scene.samples[i++ % sample_count];
         sandbox::Sample::Active active(s);
         s.record().output_channel =
-            sandbox::literal_output(p.roughness, p.sheen, s.record(), *scene.items);
+            sandbox::literal_output(p.roughness, p.sheen, s.record(), *scene.items, Floor);
         benchmark::DoNotOptimize(s.record().output_channel);
     }
 }
 
+// The literal reading, and the floor: the same with each power one product.
+void literal(benchmark::State &state) { literal_reading<false>(state); }
+void floor(benchmark::State &state) { literal_reading<true>(state); }
+
 BENCHMARK(module_evaluate)->Arg(1)->Arg(4)->Arg(16);
 BENCHMARK(literal)->Arg(1)->Arg(4)->Arg(16);
+BENCHMARK(floor)->Arg(1)->Arg(4)->Arg(16);
 
 #if defined(__i386__)
 constexpr const char *build = "i386";
-constexpr double one_light_goal = 0.6;
+constexpr double one_light_goal = 0.45;
 #else
 constexpr const char *build = "x86-64";
-constexpr double one_light_goal = 1.0;
+constexpr double one_light_goal = 0.75;
 #endif
-constexpr double sixteen_lights_goal = 5.0;
+constexpr double sixteen_lights_goal = 1.1; // evaluate / floor
+constexpr double per_light_goal = 1.1;      // each further light, evaluate / floor
 
 // The quartiles of one benchmark's repetitions.
 struct Spread {
@@ -127,7 +133,7 @@ void goal(const char *text, Spread top, Spread bottom, bool at_most, double boun
     const bool worst_ok = at_most ? worst <= bound : worst >= bound;
     const bool best_ok = at_most ? best <= bound : best >= bound;
     const bool median_ok = at_most ? median <= bound : median >= bound;
-    std::printf("goal: %s %s %.1f: %.2f (%.2f to %.2f between quartiles), %s\n", text,
+    std::printf("goal: %s %s %.2f: %.2f (%.2f to %.2f between quartiles), %s\n", text,
                 at_most ? "<=" : ">=", bound, median, low, high,
                 worst_ok    ? "met"
                 : !best_ok  ? "not met"
@@ -162,16 +168,25 @@ class Goals : public benchmark::ConsoleReporter {
         std::printf("\n%s, medians (quartiles) of %zu repetitions:\n", build,
                     ns.empty() ? std::size_t{0} : ns.begin()->second.size());
         for (const std::string lights : {"1", "4", "16"}) {
-            const Spread e = at("module_evaluate/" + lights), l = at("literal/" + lights);
+            const Spread e = at("module_evaluate/" + lights), l = at("literal/" + lights),
+                         f = at("floor/" + lights);
             std::printf("  %2s lights: evaluate %.1f ns (%.1f to %.1f), literal %.1f ns (%.1f to "
-                        "%.1f), literal / evaluate %.2f\n",
-                        lights.c_str(), e.median, e.low, e.high, l.median, l.low, l.high,
-                        l.median / e.median);
+                        "%.1f), floor %.1f ns (%.1f to %.1f); evaluate / literal %.2f, "
+                        "evaluate / floor %.2f\n",
+                        lights.c_str(), e.median, e.low, e.high, l.median, l.low, l.high, f.median,
+                        f.low, f.high, e.median / l.median, e.median / f.median);
         }
         goal("evaluate / literal at 1 light", at("module_evaluate/1"), at("literal/1"), true,
              one_light_goal);
-        goal("literal / evaluate at 16 lights", at("literal/16"), at("module_evaluate/16"), false,
+        goal("evaluate / floor at 16 lights", at("module_evaluate/16"), at("floor/16"), true,
              sixteen_lights_goal);
+        // A further light's cost: the difference between 16 and 1 light.
+        const auto per_light = [&](const std::string &name) {
+            const Spread a = at(name + "/16"), b = at(name + "/1");
+            return Spread{(a.low - b.high) / 15, (a.median - b.median) / 15, (a.high - b.low) / 15};
+        };
+        goal("evaluate / floor per further light", per_light("module_evaluate"), per_light("floor"),
+             true, per_light_goal);
     }
 
   private:

@@ -13,9 +13,12 @@ inline double literal_dot(const double *a, const double *b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-// The value the output channel takes after one evaluation.
+// The value the output channel takes after one evaluation.  With `floor`
+// set, each power is one product instead (u e, s e): what is left is the
+// formula's unavoidable work and the host's light walk, the floor a
+// benchmark measures the module's cost against.
 inline double literal_output(double roughness, double sheen, ShadingRecord &record,
-                             const ItemInfoService &items) {
+                             const ItemInfoService &items, bool floor = false) {
     const double k = sheen;
     const double e = 50.0 * roughness;
     double n[3] = {record.normal[0], record.normal[1], record.normal[2]};
@@ -42,8 +45,8 @@ inline double literal_output(double roughness, double sheen, ShadingRecord &reco
         const double s = std::sqrt(1.0 - u * u);
         const double c = literal_dot(n, d);
         if (s > 0.3)
-            acc = acc + std::pow(std::sin(std::asin(s) + 0.523598775), e) * c * k;
-        acc = acc - std::pow(u, e) * c * k;
+            acc = acc + (floor ? s * e : std::pow(std::sin(std::asin(s) + 0.523598775), e)) * c * k;
+        acc = acc - (floor ? u * e : std::pow(u, e)) * c * k;
     }
     return record.output_channel + acc;
 }
