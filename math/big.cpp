@@ -154,12 +154,11 @@ double big_to_double(const Big &a) {
 }
 
 Big big_exp(const Big &t) {
-    constexpr int terms = 64;
     Big one{};
     one.w[0] = 1;
     Big sum = one;
     Big term = one;
-    for (int k = 1; k <= terms; ++k) {
+    for (int k = 1; k <= big_exp_terms; ++k) {
         term = big_div_small(big_mul(term, t), static_cast<std::uint32_t>(k));
         sum = big_add(sum, term);
     }

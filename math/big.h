@@ -10,6 +10,7 @@ namespace corvalume::math {
 
 struct Big {
     static constexpr int limbs = 10;
+    static constexpr int fraction_bits = 32 * (limbs - 1);
     std::uint32_t w[limbs]; // w[0] the integer part, then fractions of falling weight
 };
 
@@ -25,7 +26,9 @@ int big_compare(const Big &a, const Big &b); // as unsigned numbers: -1, 0 or 1
 bool big_negative(const Big &a);             // the two's complement sign
 double big_to_double(const Big &a);          // a >= 0, within 2^-50 relative
 
-// exp(t) for 0 <= t <= 1, relative error below 2^-281.
+// exp(t) for 0 <= t <= 1, relative error below 2^-281: the Taylor series
+// to t^big_exp_terms / big_exp_terms!.
+inline constexpr int big_exp_terms = 64;
 Big big_exp(const Big &t);
 
 } // namespace corvalume::math

@@ -43,10 +43,10 @@ Dd log1p_small(Dd z) {
         h * (k[1] +
              h * (k[2] +
                   h * (k[3] + h * (k[4] + h * (k[5] + h * (k[6] + h * (k[7] + h * k[8])))))));
-    const double a = -0.25 + h * tail;
+    const double a = poly::log_fourth + h * tail;
     const Dd za = mul(z, a);
     const Dd b = add(Dd{third[0], third[1]}, za);
-    const Dd c = add(mul(z, b), -0.5);
+    const Dd c = add(mul(z, b), poly::log_square);
     const Dd zc = mul(z, c);
     const Dd zzc = mul(z, zc);
     const Dd res = add(z, zzc);

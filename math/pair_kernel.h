@@ -64,6 +64,7 @@
 #include "math/ieee.h"
 #include "math/polynomials.h"
 #include "math/probe.h"
+#include "math/rim.h"
 #include "math/tables.h"
 
 #if !defined(QUICK_TARGET)
@@ -214,8 +215,8 @@ QUICK_TARGET Pair log_pair(V hi, V lo) {
     // rim base's low part, up to 2^-53 where h may be 2^-10: its h^2 term
     // matters.)
     const V shift = mul(z.lo, mul(sub(splat(1.0), h), add(splat(1.0), h2)));
-    const Pair head = fast_two_sum(h, mul(splat(-0.5), h2));
-    const V l_lo = add(head.lo, add(shift, sub(tail, mul(splat(0.5), square.lo))));
+    const Pair head = fast_two_sum(h, mul(splat(poly::log_square), h2));
+    const V l_lo = add(head.lo, add(shift, sub(tail, mul(splat(-poly::log_square), square.lo))));
     PROBE("log.h2", h2);
     PROBE("log.sq", square.lo);
     PROBE("log.tail", tail);
@@ -247,10 +248,10 @@ QUICK_TARGET Dd rim_base_quick(double s, double guess) {
     // double-double square root.
     Dd t{0, 0};
     bool stepped = false;
-    if (guess >= 0.25) {
+    if (guess >= rim_guess_floor) {
         const Dd g2 = product(guess, guess);
         const double step = ((a.hi - g2.hi) + (a.lo - g2.lo)) * (0.5 / guess);
-        if (__builtin_fabs(step) <= 0x1p-51) {
+        if (__builtin_fabs(step) <= rim_step_limit) {
             t = {guess, step};
             stepped = true;
         }
@@ -397,7 +398,7 @@ QUICK_TARGET unsigned kernel(double u, double s, double e, unsigned wanted, doub
     }
     if (wanted & 2) {
         const Dd base = rim_base_quick(s, u);
-        if (base.hi < 1 - 0x1p-30) {
+        if (base.hi < rim_quick_top) {
             hi[1] = base.hi;
             lo[1] = base.lo;
             ordinary |= 2;

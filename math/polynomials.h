@@ -8,6 +8,11 @@
 
 namespace corvalume::math::poly {
 
+// The series' exact head terms, log(1 + z) = z + log_square z^2 + z^3/3 +
+// log_fourth z^4 + ...: both passes use the first, the precise pass both.
+inline constexpr double log_square = -1.0 / 2;
+inline constexpr double log_fourth = -1.0 / 4;
+
 // Quick pass, log(1 + z) = z - z^2/2 + z^3 (a[0] + z a[1] + ... + z^7 a[7]):
 // 1/3, -1/4, 1/5, ... -1/10.
 inline constexpr double quick_log[8] = {1.0 / 3, -1.0 / 4, 1.0 / 5, -1.0 / 6,

@@ -6,6 +6,15 @@
 
 namespace corvalume::math {
 
+// The quick pass's rim base (math/pair_kernel.h): its root t = sqrt(1 -
+// s^2) is one Newton step from the guess where the guess is at least
+// rim_guess_floor and the step at most rim_step_limit, and the pass takes
+// bases below rim_quick_top (above it, log B is too small for its bound
+// relative to it; the precise pass takes those).
+inline constexpr double rim_guess_floor = 0.25;
+inline constexpr double rim_step_limit = 0x1p-51;
+inline constexpr double rim_quick_top = 1 - 0x1p-30;
+
 // 1 - sin(asin(s) + c) for s in [0, 1], relative error below 2^-98.
 Dd rim_gap(double s);
 

@@ -444,9 +444,23 @@ std::string script_text(const std::string &definitions, const std::string &path)
     std::ifstream in(path);
     if (!in)
         throw error("cannot read " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return definitions + text.str();
+    std::ostringstream read;
+    read << in.rdbuf();
+    // %name% stands for the value the definitions give name, as the proof
+    // check substitutes it.
+    std::string text = read.str();
+    std::istringstream lines(definitions);
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find(" = ");
+        const auto end = line.rfind(';');
+        if (eq == std::string::npos || end == std::string::npos || end < eq)
+            continue;
+        const std::string key = "%" + line.substr(0, eq) + "%";
+        const std::string value = line.substr(eq + 3, end - eq - 3);
+        for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at))
+            text.replace(at, key.size(), value);
+    }
+    return definitions + text;
 }
 
 } // namespace corvalume_test::gappa

@@ -4,11 +4,15 @@
 // as Sollya lists (`coefficients sollya`), or as Gappa constants name_i
 // (`coefficients gappa`; the tables and fixed-point constants only for
 // Sollya).  The proofs read the numbers the code uses, not copies of them.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "math/big.h"
 #include "math/bounds.h"
 #include "math/polynomials.h"
+#include "math/rim.h"
+#include "math/steps.h"
 #include "math/tables.h"
 
 namespace {
@@ -26,6 +30,8 @@ template <std::size_t N> void list(const char *name, const double (&values)[N]) 
         std::printf("%s%a", i ? ", " : " ", values[i]);
     std::printf(" |];\n");
 }
+
+void value(const char *name, double v) { std::printf("%s = %a;\n", name, v); }
 
 void limbs(const char *name, const corvalume::math::Big &value) {
     std::printf("%s = [|", name);
@@ -84,4 +90,38 @@ int main(int argc, char **argv) {
     std::printf("margin_factor = %a;\n", bound::margin_factor);
     std::printf("precise_log_error = %a;\nprecise_product_error = %a;\nprecise_exp_error = %a;\n",
                 bound::precise_log, bound::precise_product, bound::precise_exp);
+
+    // The code's cut points and exact coefficients.
+    value("log_square", poly::log_square);
+    value("log_fourth", poly::log_fourth);
+    value("rim_guess_floor", rim_guess_floor);
+    value("rim_step_limit", rim_step_limit);
+    value("rim_quick_top", rim_quick_top);
+    // The Newton step's proof splits at the double above the limit (a step
+    // not taken) and at the limit widened by 2^-20 (a guess close enough).
+    value("rim_step_above", std::nextafter(rim_step_limit, 1.0));
+    value("rim_step_wide", rim_step_limit * (1 + 0x1p-20));
+    // Precisions: the quick log's reciprocals and the part of m cut to
+    // multiply them exactly, and the last pass's fraction bits.
+    std::printf("log_r_bits = %d;\nlog_cut_bits = %d;\nfraction_bits = %d;\n"
+                "big_exp_terms = %d;\n",
+                log_r_bits, 53 - log_r_bits, Big::fraction_bits, big_exp_terms);
+
+    // What one proof hands to another (math/steps.h).
+    value("quick_log_approx", step::quick_log_approx);
+    value("precise_log_approx", step::precise_log_approx);
+    value("log1m_approx", step::log1m_approx);
+    value("log_reduced", step::log_reduced);
+    value("precise_reduction_error", step::precise_reduction_error);
+    value("precise_reduced", step::precise_reduced);
+    value("precise_log_linear", step::precise_log_linear);
+    value("precise_log_fifth", step::precise_log_fifth);
+    value("precise_log_fourth", step::precise_log_fourth);
+    value("precise_log_floor", step::precise_log_floor);
+    value("precise_assembly_k", step::precise_assembly_k);
+    value("precise_assembly_face", step::precise_assembly_face);
+    value("rim_gap_error", step::rim_gap_error);
+    value("rim_base_sum", step::rim_base_sum);
+    value("rim_base_sum_top", step::rim_base_sum_top);
+    value("product_low", step::product_low);
 }
