@@ -256,6 +256,10 @@ const Broken fixtures[] = {
     // The floating-point state left changed, caught at the call.
     Broken{"faulty-leaks_rounding", "evaluate", "evaluate changed the floating-point state"},
     Broken{"faulty-leaks_x87", "evaluate", "evaluate changed the floating-point state"},
+    Broken{"faulty-leaks_x87_stack", "evaluate",
+           "0 on the x87 stack before; 0x1f80, 0x037f, 1 after"},
+    Broken{"faulty-fast_math", "load", "loading changed the floating-point state: MXCSR 0x1f80", 1,
+           true},
     Broken{"faulty-early_lookup", "panel",
            "the lookup was stored in the panel services before create_panel"},
     Broken{"faulty-libm", "imports", "imports the maths function", 1, true, true},

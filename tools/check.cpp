@@ -312,7 +312,10 @@ int check(const Args &args) {
     // checked, and each other check is skipped.
     const checks::Check &load_check = checks::all().front();
     const Outcome load = run_isolated(load_check, context, timeout, verbose);
-    const bool unloadable = !load.passed;
+    // A module that loads but changes the floating-point state as it does
+    // fails load, and is checked on: it loads.
+    const bool unloadable =
+        !load.passed && load.text.find(" changed the floating-point state") == std::string::npos;
 
     // A load failure is reported, selected or not: it explains the skips.
     if (unloadable && selected.front() != &load_check)

@@ -9,12 +9,16 @@ namespace checks::guard {
 namespace {
 
 struct Control {
-    unsigned mxcsr; // without the sticky exception flags
-    unsigned short x87;
+    unsigned mxcsr;       // without the sticky exception flags
+    unsigned short x87;   // the control word
+    unsigned short depth; // values on the x87 stack: a call must leave none behind
 
     static Control now() {
-        Control c{_mm_getcsr() & ~0x3fu, 0};
+        Control c{_mm_getcsr() & ~0x3fu, 0, 0};
+        unsigned short status = 0;
         __asm__ volatile("fnstcw %0" : "=m"(c.x87));
+        __asm__ volatile("fnstsw %0" : "=m"(status));
+        c.depth = static_cast<unsigned short>((8 - (status >> 11 & 7)) & 7);
         return c;
     }
     bool operator==(const Control &) const = default;
@@ -27,11 +31,12 @@ void compare(const char *call, const Control &before) {
     const Control after = Control::now();
     if (after == before)
         return;
-    char text[200];
+    char text[240];
     std::snprintf(text, sizeof text,
-                  "%s changed the floating-point state: MXCSR 0x%04x, x87 control 0x%04x before; "
-                  "0x%04x, 0x%04x after",
-                  call, before.mxcsr, before.x87, after.mxcsr, after.x87);
+                  "%s changed the floating-point state: MXCSR 0x%04x, x87 control 0x%04x, "
+                  "%u on the x87 stack before; 0x%04x, 0x%04x, %u after",
+                  call, before.mxcsr, before.x87, before.depth, after.mxcsr, after.x87,
+                  after.depth);
     std::lock_guard<std::mutex> lock(first_mutex);
     if (first.empty())
         first = text;
@@ -110,6 +115,8 @@ int activate(sandbox::Host &host, const ServerRecord &server, int version, void 
     const std::string call = std::string(server.class_name) + " activation";
     return around(call.c_str(), [&] { return host.activate(server, version, local); });
 }
+
+void step(const char *name, const std::function<void()> &f) { around(name, f); }
 
 std::string leak() {
     std::lock_guard<std::mutex> lock(first_mutex);

@@ -1,9 +1,11 @@
 // Calls into the module with the floating-point control state compared
 // before and after each: whatever the call, the module must hand the host
 // back the rounding mode, flushing and exception masks it found (MXCSR,
-// and the x87 control word, which 32-bit code may use).
+// and the x87 control word, which 32-bit code may use), and the x87 stack
+// as empty as it was.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "host/shader.h"
@@ -16,6 +18,10 @@ ShaderOperations wrap(const ShaderOperations &real);
 
 // host.activate(server, version, local), compared around the call.
 int activate(sandbox::Host &host, const ServerRecord &server, int version, void *local);
+
+// A step of the module's life (loading, startup, shutdown, unloading),
+// compared around like a call.
+void step(const char *name, const std::function<void()> &f);
 
 // The first call that changed the state, as a failure text; "" if none.
 std::string leak();

@@ -8,9 +8,22 @@
 #include "sandbox/binary.h"
 
 namespace checks {
+// Loading, startup, shutdown and unloading, each compared like a call (each
+// activation is, in the checks that activate): what a module's start-up code sets (flushing
+// denormals, as fast-maths start-up files do, a narrower x87 precision) stays set for the whole
+// host.
 Verdict load(const Context &c) {
-    auto m = open(c);
-    return pass("loads through the system's loader and has _mod_descrip");
+    std::unique_ptr<Module> m;
+    guard::step("loading", [&] { m = open(c); });
+    const ModuleRecord &r = m->record();
+    if (r.startup)
+        guard::step("startup", [&] { r.startup(); });
+    if (r.shutdown)
+        guard::step("shutdown", [&] { r.shutdown(); });
+    guard::step("unloading", [&] { m.reset(); });
+    // A change is reported as the check's failure by the caller.
+    return pass("loads through the system's loader and has _mod_descrip; loading, startup, "
+                "shutdown and unloading keep the floating-point state");
 }
 
 Verdict exports(const Context &c) {
