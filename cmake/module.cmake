@@ -74,10 +74,11 @@ if(WIN32)
   target_link_libraries(corvalume PRIVATE msvcrt kernel32 gcc)
 else()
   # DT_HASH beside DT_GNU_HASH, so that loaders older than glibc 2.5 find
-  # the record.
+  # the record.  The version script's path goes through -Xlinker, which
+  # passes it whole: -Wl, would split it at a comma in the checkout's path.
   target_link_options(corvalume PRIVATE
     -static-libgcc
-    -Wl,--version-script=${PROJECT_SOURCE_DIR}/module/exports.map
+    "SHELL:-Xlinker \"--version-script=${PROJECT_SOURCE_DIR}/module/exports.map\""
     -Wl,--gc-sections -Wl,--as-needed -Wl,-z,relro -Wl,-z,now -Wl,--hash-style=both)
   # Sanitizer runtimes resolve their hooks at load time.
   if(NOT CORVALUME_SANITIZE)
