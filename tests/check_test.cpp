@@ -258,6 +258,7 @@ const Broken fixtures[] = {
     Broken{"faulty-leaks_x87", "evaluate", "evaluate changed the floating-point state"},
     Broken{"faulty-leaks_x87_stack", "evaluate",
            "0 on the x87 stack before; 0x1f80, 0x037f, 1 after"},
+    Broken{"faulty-sets_locale", "describe", "describe changed the locale: \"C\" before; \""},
     Broken{"faulty-fast_math", "load", "loading changed the floating-point state: MXCSR 0x1f80", 1,
            true},
     Broken{"faulty-early_lookup", "panel",

@@ -1,9 +1,15 @@
 #include "tools/guard.h"
 
+#include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include <xmmintrin.h>
+
+#if !defined(_WIN32)
+#include <locale.h>
+#endif
 
 namespace checks::guard {
 namespace {
@@ -24,11 +30,55 @@ struct Control {
     bool operator==(const Control &) const = default;
 };
 
+// The locale the host's own number formatting runs in: the process's (as
+// setlocale reports it; a query takes no lock and allocates nothing) and,
+// where there is one, the calling thread's own.
+struct Locale {
+    char name[240];
+    const void *thread;
+
+    static Locale now() {
+        Locale l{};
+        if (const char *n = std::setlocale(LC_ALL, nullptr))
+            std::snprintf(l.name, sizeof l.name, "%s", n);
+#if !defined(_WIN32)
+        l.thread = uselocale(locale_t{});
+#endif
+        return l;
+    }
+    bool operator==(const Locale &o) const {
+        return thread == o.thread && std::strcmp(name, o.name) == 0;
+    }
+};
+
+struct State {
+    Control control;
+    Locale locale;
+    static State now() { return {Control::now(), Locale::now()}; }
+};
+
 std::mutex first_mutex;
 std::string first;
 
-void compare(const char *call, const Control &before) {
+void note(const char *text) {
+    std::lock_guard<std::mutex> lock(first_mutex);
+    if (first.empty())
+        first = text;
+}
+
+void compare(const char *call, const State &was) {
+    const Locale locale = Locale::now();
+    if (!(locale == was.locale)) {
+        char text[600];
+        if (std::strcmp(locale.name, was.locale.name) != 0)
+            std::snprintf(text, sizeof text, "%s changed the locale: \"%s\" before; \"%s\" after",
+                          call, was.locale.name, locale.name);
+        else
+            std::snprintf(text, sizeof text, "%s changed the thread's locale (uselocale)", call);
+        note(text);
+    }
     const Control after = Control::now();
+    const Control &before = was.control;
     if (after == before)
         return;
     char text[240];
@@ -37,16 +87,14 @@ void compare(const char *call, const Control &before) {
                   "%u on the x87 stack before; 0x%04x, 0x%04x, %u after",
                   call, before.mxcsr, before.x87, before.depth, after.mxcsr, after.x87,
                   after.depth);
-    std::lock_guard<std::mutex> lock(first_mutex);
-    if (first.empty())
-        first = text;
+    note(text);
 }
 
 // The module's table; every wrapper forwards to it.
 ShaderOperations real;
 
 template <class F> auto around(const char *call, F f) {
-    const Control before = Control::now();
+    const State before = State::now();
     if constexpr (std::is_void_v<decltype(f())>) {
         f();
         compare(call, before);

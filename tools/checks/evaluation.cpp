@@ -191,7 +191,15 @@ Verdict evaluate(const Context &c) {
             return failed("the light function got another position");
         if (!unexpected(s.host).empty())
             return failed(unexpected(s.host));
-        if (std::isfinite(expected)) {
+        // Every everyday sample is compared: one the formula cannot be
+        // read for (a state left behind by an earlier call, such as a full
+        // x87 stack, makes the reading itself fail) fails rather than
+        // being passed over.
+        if (ordinary) {
+            if (!std::isfinite(expected))
+                return failed("channel " + number(start) + " became " + number(got) +
+                              ", and the formula read literally gives " + number(expected) +
+                              " here: the sample cannot be compared");
             ++compared;
             if (!(std::fabs(got - expected) <= allowance(s.host, sample, params(instance).sheen)))
                 return failed("channel " + number(start) + " became " + number(got) +
@@ -203,10 +211,11 @@ Verdict evaluate(const Context &c) {
         return pass("known samples exact; sample " + std::to_string(c.sample) + " (seed " +
                     std::to_string(c.seed) + ") " + (compared ? "as the formula gives, " : "") +
                     "finite, in place, no allocation, lock or sleep");
-    return pass("known samples exact; " + std::to_string(samples) + " random samples (seed " +
-                std::to_string(c.seed) + "): " + std::to_string(compared) +
-                " everyday ones as the formula gives; all finite, in place, no allocation, "
-                "lock or sleep");
+    return pass(
+        "known samples exact; " + std::to_string(samples) + " random samples (seed " +
+        std::to_string(c.seed) + "): " + std::to_string(compared) +
+        " everyday ones, every one, as the formula gives; all finite, in place, no allocation, "
+        "lock or sleep");
 }
 
 } // namespace checks
