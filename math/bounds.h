@@ -13,7 +13,7 @@ inline constexpr double quick_base = 0x1.8p-70;  // the rim base's own error, in
 
 inline constexpr double precise_log = 0x1p-84;      // log x, or log B with the rim base's own error
 inline constexpr double precise_product = 0x1p-104; // y = e log x, rounded in double-double
-inline constexpr double precise_exp = 0x1p-86;      // exp(y) from y.hi + y.lo, before scaling
+inline constexpr double precise_exp = 0x1p-87;      // exp(y) from y.hi + y.lo, before scaling
 
 // The rounding tests' margin is their error bound on v (in [0.99, 2.02])
 // times this factor, which quick_test.gappa and precise_test.gappa prove

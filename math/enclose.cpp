@@ -36,6 +36,7 @@
 #include "math/ieee.h"
 #include "math/log.h"
 #include "math/probe.h"
+#include "math/tables.h"
 #include "math/wide.h"
 
 namespace corvalume::math {
@@ -214,8 +215,7 @@ bool power_range(const Range &m, int k, double e, double *out) {
 
 // The rim's base B = s cos c + sqrt(1 - s^2) sin c as m 2^k, m in [1, 2].
 bool rim_range(double s, int n, Range *m, int *k) {
-    constexpr double phase = 0.523598775; // the double the shader adds
-    const Wide c = wide_from(n, phase);   // exact
+    const Wide c = wide_from(n, phase); // exact
     const Range cosine = circular(c, false), sine = circular(c, true);
     const Wide sw = wide_from(n, s); // exact: s > 0.3 has no bits below 2^-54
     const Wide a = wide_sub(wide_integer(n, 1), wide_mul(sw, sw)); // exact: 106 bits

@@ -14,7 +14,8 @@
 // math/proofs/approximation.sollya; 1/24's rounding dominates); with the
 // roundings of the double tail (its first step, about 1/24, carries 2^-58
 // times r^4) and of the double-double steps, and the table's 2^-106,
-// exp's own error is below 2^-86.17 (bound::precise_exp, 2^-86).  The
+// exp's own error is below 2^-87 (bound::precise_exp), over the ranges of
+// r.hi and r.lo that the reduction proves.  The
 // error of y itself, e relative, adds |y| e.  The rounding test then asks
 // whether the interval [R(1 - E), R(1 + E)] around the result R holds a
 // rounding boundary (a midpoint between doubles); if not, every value in
@@ -130,11 +131,11 @@ bool round_result(Dd v, int k, double margin, double *out) {
 }
 
 bool out_of_range(Dd y, double *out) {
-    if (y.hi > 710) { // beyond the largest double's log, 709.78
+    if (y.hi > precise_exp_top) { // beyond the largest double's log, 709.78
         *out = __builtin_inf();
         return true;
     }
-    if (y.hi < -746) { // below log of half the least subnormal, -745.13
+    if (y.hi < precise_exp_bottom) { // below log of half the least subnormal, -745.13
         *out = 0;
         return true;
     }

@@ -19,5 +19,12 @@ bool exp_rounded(Dd y, double error, double *out);
 constexpr double exp_overflows = 712;
 constexpr double exp_underflows = -748;
 constexpr double exp_rounds_to_one = 0x1p-60;
+// The quick pass evaluates y.hi in (quick_exp_bottom, quick_exp_top), and
+// the precise pass y.hi in [precise_exp_bottom, precise_exp_top] (beyond,
+// the result is 0 or infinite).
+constexpr double quick_exp_top = 709;
+constexpr double quick_exp_bottom = -708;
+constexpr double precise_exp_top = 710;
+constexpr double precise_exp_bottom = -746;
 
 } // namespace corvalume::math

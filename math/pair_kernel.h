@@ -294,8 +294,8 @@ QUICK_TARGET unsigned powers(const double hi[2], const double lo[2], double e,
     const int above = _mm_movemask_pd(_mm_cmpgt_pd(y.hi, splat(exp_overflows)));
     const int below = _mm_movemask_pd(_mm_cmplt_pd(y.hi, splat(exp_underflows)));
     const int tiny = _mm_movemask_pd(_mm_cmplt_pd(abs(y.hi), splat(exp_rounds_to_one)));
-    const int normal = _mm_movemask_pd(
-        _mm_and_pd(_mm_cmplt_pd(y.hi, splat(709)), _mm_cmpgt_pd(y.hi, splat(-708))));
+    const int normal = _mm_movemask_pd(_mm_and_pd(_mm_cmplt_pd(y.hi, splat(quick_exp_top)),
+                                                  _mm_cmpgt_pd(y.hi, splat(quick_exp_bottom))));
     unsigned done = 0;
     if (above | below | tiny) {
         for (int i = 0; i < 2; ++i) {

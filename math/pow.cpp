@@ -7,7 +7,7 @@
 // with e exact and rounded once in double-double, each bound proved
 // (math/proofs/); it leaves about one power in 344 open (counted on 7.6
 // million, face and rim, with u in (0, 1) and e in (0, 50)).  The precise
-// pass: log x to 2^-84 (math/log.cpp), the product to 2^-104, exp to 2^-86
+// pass: log x to 2^-84 (math/log.cpp), the product to 2^-104, exp to 2^-87
 // (math/exp.cpp), and for the rim's base 1 - B to 2^-98 relative, full
 // precision near its peak (math/rim.cpp); each bound proved (math/proofs/).
 // It leaves about one in 2^18 of those (its margin, weighted over the lanes

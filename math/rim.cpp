@@ -47,7 +47,7 @@ Big rim_base(double s) {
         // a = a' 4^-p with a' in [1/4, 1); 1/sqrt(a') in (1, 2] never
         // leaves the integer limb.
         int p = 0;
-        while (ad * pow2(2 * p) < 0.25)
+        while (ad * pow2(2 * p) < big_root_floor)
             ++p;
         const Big scaled = big_shift_left(a, 2 * p);
         Big three{};
@@ -62,7 +62,7 @@ Big rim_base(double s) {
 
 Dd rim_log(Dd gap) {
     const Dd base = add(neg(gap), 1.0);
-    return gap.hi < 0x1p-20 ? log1m(gap) : log(base.hi, base.lo);
+    return gap.hi < log1m_threshold ? log1m(gap) : log(base.hi, base.lo);
 }
 
 RimMantissa rim_mantissa(double s, Dd log_base) {

@@ -15,6 +15,11 @@ inline constexpr double rim_guess_floor = 0.25;
 inline constexpr double rim_step_limit = 0x1p-51;
 inline constexpr double rim_quick_top = 1 - 0x1p-30;
 
+// rim_log takes log(1 - gap) itself below log1m_threshold; rim_base scales
+// 1 - s^2 into [big_root_floor, 1] before its root.
+inline constexpr double log1m_threshold = 0x1p-20;
+inline constexpr double big_root_floor = 0.25;
+
 // 1 - sin(asin(s) + c) for s in [0, 1], relative error below 2^-98.
 Dd rim_gap(double s);
 

@@ -47,4 +47,85 @@ inline constexpr double rim_base_sum_top = 0x1p-107;
 // quick_exp_reduction.gappa assumes.
 inline constexpr double product_low = 0x1.a2p-19;
 
+// The quick log.  quick_log.gappa: log(1 + z) within (linear + cubic h^2)
+// |h| + floor, its low part within |h|^3 + low_linear |h| + low_floor and
+// below low, its head below head (quick_log_table.sollya and
+// quick_log_assembly.gappa take them); the assembly adds face where k = 0,
+// k_term otherwise (quick_log_table.sollya); the table's -log r below
+// log_table_top (checked by the table scripts, assumed by the
+// assemblies); the low part below ratio times the high part
+// (quick_log_table.sollya, quick_log_near_one.gappa; quick_product.gappa
+// assumes it).
+inline constexpr double quick_log_linear = 0x1p-71;
+inline constexpr double quick_log_cubic = 0x1p-50;
+inline constexpr double quick_log_floor = 0x1p-100;
+inline constexpr double quick_log_low_linear = 0x1p-52;
+inline constexpr double quick_log_low_floor = 0x1.2p-53;
+inline constexpr double quick_log_low = 0x1.3p-27;
+inline constexpr double quick_log_head = 0x1.9p-9;
+inline constexpr double quick_assembly_face = 0x1p-79;
+inline constexpr double quick_assembly_k = 0x1p-78;
+inline constexpr double log_table_top = 0.35;
+inline constexpr double quick_log_ratio = 0x1p-19;
+
+// The quick exp.  quick_exp_reduction.gappa: r within reduction_error,
+// |r.hi| <= reduced, |r.lo| <= reduced_low (quick_exp.gappa takes them);
+// tables.sollya: each 2^(j/64) within exp_table_error (both exps take
+// it); approximation.sollya: the polynomials within quick_exp_approx and
+// precise_exp_approx.
+inline constexpr double quick_reduction_error = 0x1p-100;
+inline constexpr double quick_reduced = 0x1p-7;
+inline constexpr double quick_reduced_low = 0x1p-60;
+inline constexpr double exp_table_error = 0x1p-106;
+// Each -log r of the log table within this of its value, relative (checked
+// by both table scripts).
+inline constexpr double log_table_error = 0x1p-106;
+inline constexpr double quick_exp_approx = 0x1p-71;
+inline constexpr double precise_exp_approx = 0x1p-88;
+
+// The precise exp's reduction (precise_exp_reduction.gappa, taken by
+// precise_exp.gappa): |r.hi| and |r.lo| bounds and the error.
+inline constexpr double precise_exp_reduced = 0x1.63p-8;
+inline constexpr double precise_exp_reduced_low = 0x1p-61;
+inline constexpr double precise_exp_reduction_error = 0x1.01p-96;
+
+// The log's range where z.lo is included: approximation.sollya certifies
+// the precise polynomial there, precise_log_assembly.gappa assumes it.
+inline constexpr double precise_log_range = 0x1.87p-9;
+
+// The rim's base in the quick pass.  quick_base_newton.gappa and
+// quick_base_sqrt.gappa: the root within root_error (absolute) and
+// sqrt_error (relative); quick_base.gappa takes the first (the larger,
+// the root being at most 1) and proves the base within base_sum, which
+// tables.sollya takes to log B.  tables.sollya checks the phase's parts
+// to phase_cos_error and phase_sin_error, which the rim scripts take.
+inline constexpr double rim_root_error = 0x1.6a1p-100;
+inline constexpr double rim_sqrt_error = 0x1p-100;
+inline constexpr double quick_base_sum = 0x1p-100;
+inline constexpr double phase_cos_error = 0x1p-160;
+inline constexpr double phase_sin_error = 0x1p-108;
+
+// rim_gap_difference.gappa and rim_gap_quotient.gappa: the gap's two
+// factors, relative, which rim_gap.gappa takes.
+inline constexpr double rim_difference_error = 0x1.01p-104;
+inline constexpr double rim_quotient_error = 0x1p-100;
+
+// The rounding tests' margin, rounded as computed, within this of its
+// value, relative (quick_test.gappa, precise_test.gappa).
+inline constexpr double margin_rounding = 0x1p-50;
+
+// The last pass.  last_exp.gappa: the sum within big_exp_error below
+// exp(t), relative; last_log.gappa: log m within [-log_below,
+// log_above]; tables.sollya: the fixed-point ln 2 and phase within
+// big_constant_error (last_log.gappa, last_pass.gappa, last_base.gappa take
+// them); big_to_double within big_to_double_error, relative, as its
+// construction gives (last_base.gappa takes it).
+inline constexpr double big_exp_error = 0x1.1cp-282;
+inline constexpr double big_exp_remainder =
+    0x1p-301; // approximation.sollya: exp(t) - the sum's terms
+inline constexpr double big_log_below = 0x1p-287;
+inline constexpr double big_log_above = 0x1.3p-282;
+inline constexpr double big_constant_error = 0x1p-289;
+inline constexpr double big_to_double_error = 0x1p-50;
+
 } // namespace corvalume::math::step

@@ -31,7 +31,9 @@ extern const double ln2_64[3];  // ln 2 / 64 in parts of 36 bits: exact times |N
 extern const double inv_ln2_64; // 64 / ln 2, rounded
 extern const Big ln2_big;       // ln 2 to 2^-288
 
-// cos and sin of the rim's phase, the double nearest 0.523598775.
+// The rim's phase, the double the shader adds to asin(s), and its cos and
+// sin.
+inline constexpr double phase = 0.523598775;
 extern const double phase_cos[3];
 extern const double phase_sin[2];
 extern const Big phase_cos_big;

@@ -6,10 +6,14 @@
 // Sollya).  The proofs read the numbers the code uses, not copies of them.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <limits>
 
 #include "math/big.h"
 #include "math/bounds.h"
+#include "math/exp.h"
 #include "math/polynomials.h"
 #include "math/rim.h"
 #include "math/steps.h"
@@ -32,6 +36,15 @@ template <std::size_t N> void list(const char *name, const double (&values)[N]) 
 }
 
 void value(const char *name, double v) { std::printf("%s = %a;\n", name, v); }
+
+// A number a proof takes as a fact, printed only if it holds.
+void fact(const char *name, double v, bool holds) {
+    if (!holds) {
+        std::fprintf(stderr, "coefficients: %s = %a does not hold\n", name, v);
+        std::exit(1);
+    }
+    value(name, v);
+}
 
 void limbs(const char *name, const corvalume::math::Big &value) {
     std::printf("%s = [|", name);
@@ -107,6 +120,56 @@ int main(int argc, char **argv) {
                 "big_exp_terms = %d;\n",
                 log_r_bits, 53 - log_r_bits, Big::fraction_bits, big_exp_terms);
 
+    // The double format's own numbers, and the ranges the code's dispatch
+    // gives each pass.
+    value("unit_roundoff", std::numeric_limits<double>::epsilon() / 2);
+    value("below_one", std::nextafter(1.0, 0.0));
+    const int least_exponent = std::numeric_limits<double>::min_exponent - 1 -
+                               (std::numeric_limits<double>::digits - 1); // -1074
+    std::printf("least_exponent = %d;\n", least_exponent);
+    // k, x's exponent plus one, from -1 down to this many below 0.
+    std::printf("log_k_count = %d;\n", 1 - least_exponent);
+    // The quick log's last table entry takes x in [1 - near_one, 1).
+    value("near_one", std::ldexp(1.0, -(log_index_bits + 2)));
+    value("exp_rounds_to_one", exp_rounds_to_one);
+    value("quick_exp_top", quick_exp_top);
+    value("precise_exp_range", std::fmax(precise_exp_top, -precise_exp_bottom));
+    // The last pass's Y = q ln 2 + R with 0 <= Y <= precise_exp_range.
+    std::printf("last_q_top = %d;\n",
+                static_cast<int>(std::fmax(precise_exp_top, -precise_exp_bottom) / std::log(2.0)));
+    // The precise pass's y.hi: at least half the quick pass's floor (y.lo
+    // may take that much), and the shift that brings -log x, at most the
+    // range, into [1, 2).
+    value("precise_y_lowest", exp_rounds_to_one / 2);
+    value("last_shift_floor",
+          std::ldexp(1.0, -std::ilogb(std::fmax(precise_exp_top, -precise_exp_bottom)) - 1));
+    value("log1m_threshold", log1m_threshold);
+    value("phase", phase);
+    std::printf("exp_entries = %d;\nlimb_bits = %d;\n", exp_entries,
+                static_cast<int>(8 * sizeof(Big{}.w[0])));
+    value("big_root_floor", big_root_floor);
+
+    // Facts the proofs take about the numbers they work with, each
+    // checked here: a generator that prints a false one fails.
+    fact("ln2_lower", 0.6931, static_cast<long double>(0.6931) < std::log(2.0L));
+    fact("ln2_upper", 0.6932, static_cast<long double>(0.6932) > std::log(2.0L));
+    // exp(r) for |r| up to the quick reduction's 2^-7, the larger of the
+    // two passes' ranges.
+    fact("exp_small_lower", 0.99,
+         static_cast<long double>(0.99) < std::exp(-static_cast<long double>(step::quick_reduced)));
+    fact("exp_small_upper", 1.01,
+         static_cast<long double>(1.01) > std::exp(static_cast<long double>(step::quick_reduced)));
+    // The rim's phase, from its parts.
+    const long double c = static_cast<long double>(phase_cos[0]) + phase_cos[1] + phase_cos[2];
+    const long double sn = static_cast<long double>(phase_sin[0]) + phase_sin[1];
+    fact("phase_cos_lower", 0.86, static_cast<long double>(0.86) < c);
+    fact("phase_cos_upper", 0.87, static_cast<long double>(0.87) > c);
+    const double sin_lower = 0.49;
+    fact("phase_sin_lower", sin_lower, sin_lower < sn);
+    fact("phase_sin_upper", 0.51, static_cast<long double>(0.51) > sn);
+    // A rim base is at least sin c, so its gap is at most this.
+    value("rim_gap_top", 1 - sin_lower);
+
     // What one proof hands to another (math/steps.h).
     value("quick_log_approx", step::quick_log_approx);
     value("precise_log_approx", step::precise_log_approx);
@@ -124,4 +187,68 @@ int main(int argc, char **argv) {
     value("rim_base_sum", step::rim_base_sum);
     value("rim_base_sum_top", step::rim_base_sum_top);
     value("product_low", step::product_low);
+    value("quick_log_linear", step::quick_log_linear);
+    // log(1 + z) = log(1 + h) + W + dW with W = z.lo / (1 + h), |dW| <= W^2:
+    // |z.lo| <= 2^-53 (1 + |h|), so W^2 below this.
+    {
+        const long double u = std::numeric_limits<double>::epsilon() / 2;
+        const long double h = step::log_reduced;
+        const long double w = u * (1 + h) / (1 - h);
+        value("quick_log_shift_square",
+              std::nextafter(static_cast<double>(w * w), std::numeric_limits<double>::infinity()));
+    }
+    value("quick_log_cubic", step::quick_log_cubic);
+    value("quick_log_floor", step::quick_log_floor);
+    value("quick_log_low_linear", step::quick_log_low_linear);
+    value("quick_log_low_floor", step::quick_log_low_floor);
+    value("quick_log_low", step::quick_log_low);
+    value("quick_log_head", step::quick_log_head);
+    value("quick_assembly_face", step::quick_assembly_face);
+    value("quick_assembly_k", step::quick_assembly_k);
+    value("log_table_top", step::log_table_top);
+    value("quick_log_ratio", step::quick_log_ratio);
+    value("quick_reduction_error", step::quick_reduction_error);
+    value("quick_reduced", step::quick_reduced);
+    value("quick_reduced_low", step::quick_reduced_low);
+    value("exp_table_error", step::exp_table_error);
+    value("log_table_error", step::log_table_error);
+    value("quick_exp_approx", step::quick_exp_approx);
+    value("precise_exp_approx", step::precise_exp_approx);
+    value("precise_exp_reduced", step::precise_exp_reduced);
+    value("precise_exp_reduced_low", step::precise_exp_reduced_low);
+    value("precise_exp_reduction_error", step::precise_exp_reduction_error);
+    value("precise_log_range", step::precise_log_range);
+    value("rim_root_error", step::rim_root_error);
+    value("rim_sqrt_error", step::rim_sqrt_error);
+    value("quick_base_sum", step::quick_base_sum);
+    value("phase_cos_error", step::phase_cos_error);
+    value("phase_sin_error", step::phase_sin_error);
+    value("rim_difference_error", step::rim_difference_error);
+    value("rim_quotient_error", step::rim_quotient_error);
+    value("margin_rounding", step::margin_rounding);
+    value("big_exp_error", step::big_exp_error);
+    value("big_exp_remainder", step::big_exp_remainder);
+    value("big_log_below", step::big_log_below);
+    value("big_log_above", step::big_log_above);
+    value("big_constant_error", step::big_constant_error);
+    value("big_to_double_error", step::big_to_double_error);
+
+    // The last pass's exp as a straight-line program (last_exp.gappa
+    // writes only its goal and hints): each Taylor term the last times t,
+    // then divided by k, both truncated to the fixed point, and their sum;
+    // the same in exact arithmetic; as many terms as math/big.cpp sums.
+    if (gappa) {
+        std::printf("@bexp_fx = fixed<-%d, dn>;\nbexp_t = bexp_fx(bexp_tx);\n", Big::fraction_bits);
+        std::printf("bexp_c0 = 1;\nbexp_C0 = 1;\n");
+        for (int k = 1; k <= big_exp_terms; ++k)
+            std::printf("bexp_c%d = bexp_fx(bexp_fx(bexp_c%d * bexp_t) / %d);\n"
+                        "bexp_C%d = bexp_C%d * bexp_t / %d;\n",
+                        k, k - 1, k, k, k - 1, k);
+        for (const char *part : {"c", "C"}) {
+            std::printf("bexp_%s =", part[0] == 'c' ? "sum" : "P");
+            for (int k = 0; k <= big_exp_terms; ++k)
+                std::printf("%s bexp_%s%d", k ? " +" : "", part, k);
+            std::printf(";\n");
+        }
+    }
 }
