@@ -157,8 +157,9 @@ int main(int argc, char **argv) {
     // two passes' ranges.
     fact("exp_small_lower", 0.99,
          static_cast<long double>(0.99) < std::exp(-static_cast<long double>(step::quick_reduced)));
-    fact("exp_small_upper", 1.01,
-         static_cast<long double>(1.01) > std::exp(static_cast<long double>(step::quick_reduced)));
+    const double exp_upper = 1.01;
+    fact("exp_small_upper", exp_upper,
+         exp_upper > std::exp(static_cast<long double>(step::quick_reduced)));
     // The rim's phase, from its parts.
     const long double c = static_cast<long double>(phase_cos[0]) + phase_cos[1] + phase_cos[2];
     const long double sn = static_cast<long double>(phase_sin[0]) + phase_sin[1];
@@ -169,6 +170,43 @@ int main(int argc, char **argv) {
     fact("phase_sin_upper", 0.51, static_cast<long double>(0.51) > sn);
     // A rim base is at least sin c, so its gap is at most this.
     value("rim_gap_top", 1 - sin_lower);
+    // The doubles s on either side of the phase's cosine: s - c0 in
+    // [2^-53, 1 - c0] above it (exact by Sterbenz), in [2^-53, c0] below.
+    value("phase_cos_gap", 1 - phase_cos[0]);
+    // 1 + q^2 for q = (s + c) / (t + sin c), rising with s from 0 to 1.
+    {
+        const long double lo = 1 + (c / (1 + sn)) * (c / (1 + sn));
+        const long double hi = 1 + ((1 + c) / sn) * ((1 + c) / sn);
+        fact("rim_w_lower", 1.3, static_cast<long double>(1.3) < lo);
+        fact("rim_w_upper", 15, 15 > hi);
+    }
+    // The least gap 1 - B of any double s, at the doubles nearest the
+    // cosine (rim_gap, within 2^-98 relative); the last pass's -log x and
+    // the gap's high part keep half and a quarter of it.
+    {
+        const double least = 0x1p-113;
+        bool holds = true;
+        for (const double s :
+             {std::nextafter(phase_cos[0], 0.0), phase_cos[0], std::nextafter(phase_cos[0], 1.0)})
+            holds = holds && rim_gap(s).hi * (1 - 0x1p-90) >= least;
+        fact("rim_gap_least", least, holds);
+        value("last_log_least", least / 2);
+        value("log1m_least", least / 4);
+        value("last_shift_top", 2 / least);
+    }
+    // The last pass scales |e| <= range / (-log x) into [1, 2): by at least
+    // this, and at most the inverse of the least double.
+    value(
+        "last_scale_floor",
+        std::ldexp(0x1p-113 / 2, -std::ilogb(std::fmax(precise_exp_top, -precise_exp_bottom)) - 1));
+    std::printf("last_scale_top = 0x1p%d;\n", -least_exponent);
+    // Taylor's c in exp(e) = 1 + e + e^2/2 + c e^3, |e| <= 2^-80: exp(xi)/6.
+    fact("sixth_lower", 0.1666, static_cast<long double>(0.1666) < std::exp(-0x1p-80L) / 6);
+    fact("sixth_upper", 0.1667, static_cast<long double>(0.1667) > std::exp(0x1p-80L) / 6);
+    fact("e_upper", 2.72, static_cast<long double>(2.72) > std::exp(1.0L));
+    // The log estimate of a mantissa in [1, 2), with its error, below this.
+    fact("log_mantissa_top", 0.7,
+         static_cast<long double>(0.7) > std::log(2.0L) + bound::precise_log);
 
     // What one proof hands to another (math/steps.h).
     value("quick_log_approx", step::quick_log_approx);
@@ -224,9 +262,22 @@ int main(int argc, char **argv) {
     value("phase_cos_error", step::phase_cos_error);
     value("phase_sin_error", step::phase_sin_error);
     value("rim_difference_error", step::rim_difference_error);
+    // rim_gap.gappa takes d in [1, 2), so the exact difference, within
+    // rim_difference_error of it, lies in this range.
+    fact("rim_d_lower", 0.9, 0.9 < 1 / (1 + step::rim_difference_error));
+    fact("rim_d_upper", 2.1, 2.1 > 2 / (1 - step::rim_difference_error));
     value("rim_quotient_error", step::rim_quotient_error);
     value("margin_rounding", step::margin_rounding);
     value("big_exp_error", step::big_exp_error);
+    // exp(x) - 1 for |x| up to these, x(1 + x) at most, rounded up.
+    const double up = std::numeric_limits<double>::infinity();
+    value("big_constant_exp", std::nextafter(step::big_constant_error * (1 + 0x1p-50), up));
+    value("precise_exp_reduction_exp",
+          std::nextafter(step::precise_exp_reduction_error * (1 + 0x1p-50), up));
+    // exp(h) within quick_exp_approx relative, so absolute below this; and
+    // exp(r.lo) - 1 - r.lo below r.lo^2.
+    value("quick_exp_approx_absolute", std::nextafter(step::quick_exp_approx * exp_upper, up));
+    value("quick_exp_low_square", step::quick_reduced_low * step::quick_reduced_low);
     value("big_exp_remainder", step::big_exp_remainder);
     value("big_log_below", step::big_log_below);
     value("big_log_above", step::big_log_above);
