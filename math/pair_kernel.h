@@ -188,7 +188,17 @@ QUICK_TARGET Pair log_pair(V hi, V lo) {
     const LogEntry *entry[2] = {&log_table[low_int(j, 0)], &log_table[low_int(j, 1)]};
 
     const V r = lanes(entry[0]->r, entry[1]->r);
-    const Pair exact = two_sum(sub(mul(m_cut, r), splat(1.0)), mul(sub(m, m_cut), r));
+    const V cut_r = mul(m_cut, r);
+    const V cut_z = sub(cut_r, splat(1.0));
+    const V rest_m = sub(m, m_cut);
+    const V rest_r = mul(rest_m, r);
+    const Pair exact = two_sum(cut_z, rest_r);
+    PROBE("log.m", m);
+    PROBE("log.mc", m_cut);
+    PROBE("log.mr", cut_r);
+    PROBE("log.mr1", cut_z);
+    PROBE("log.dm", rest_m);
+    PROBE("log.dmr", rest_r);
     const V lo_scaled = mul(lo, unscale);
     const Pair z = {exact.hi, add(exact.lo, mul(lo_scaled, r))};
     PROBE("log.r", r);
@@ -225,15 +235,24 @@ QUICK_TARGET Pair log_pair(V hi, V lo) {
     PROBE("log.hdl", head.lo);
     PROBE("log.llo", l_lo);
 
-    const Pair a =
-        two_sum(mul(kd, splat(ln2[0])), lanes(entry[0]->minus_log[0], entry[1]->minus_log[0]));
+    const V m0 = lanes(entry[0]->minus_log[0], entry[1]->minus_log[0]);
+    const V m1 = lanes(entry[0]->minus_log[1], entry[1]->minus_log[1]);
+    const Pair a = two_sum(mul(kd, splat(ln2[0])), m0);
     const Pair b = two_sum(a.hi, head.hi);
-    const V rest =
-        add(mul(kd, splat(ln2[1])),
-            add(mul(kd, splat(ln2[2])), lanes(entry[0]->minus_log[1], entry[1]->minus_log[1])));
+    const V rest = add(mul(kd, splat(ln2[1])), add(mul(kd, splat(ln2[2])), m1));
     // Left unnormalised: the high part is ready long before the polynomial
     // tail in the low part, and the exp's reduction can start on it.
-    return {b.hi, add(b.lo, add(a.lo, add(l_lo, rest)))};
+    const V low = add(b.lo, add(a.lo, add(l_lo, rest)));
+    PROBE("log.k", kd);
+    PROBE("log.m0", m0);
+    PROBE("log.m1", m1);
+    PROBE("log.gah", a.hi);
+    PROBE("log.gal", a.lo);
+    PROBE("log.gbh", b.hi);
+    PROBE("log.gbl", b.lo);
+    PROBE("log.rest", rest);
+    PROBE("log.glo", low);
+    return {b.hi, low};
 }
 
 // sin(asin(s) + c) for s in [0, 1], absolute error below 2^-100, where
@@ -320,6 +339,13 @@ QUICK_TARGET unsigned powers(const double hi[2], const double lo[2], double e,
     const Pair head = two_sum(sub(y.hi, mul(n, splat(ln2_64[0]))), mul(n, splat(-ln2_64[1])));
     const Pair low = two_sum(head.hi, y.lo);
     const Pair r = fast_two_sum(low.hi, add(low.lo, sub(head.lo, mul(n, splat(ln2_64[2])))));
+    PROBE("exp.yh", y.hi);
+    PROBE("exp.yl", y.lo);
+    PROBE("exp.n", n);
+    PROBE("exp.hh", head.hi);
+    PROBE("exp.hl", head.lo);
+    PROBE("exp.lh", low.hi);
+    PROBE("exp.ll", low.lo);
 
     const int j0 = low_int(n_bits, 0) & (exp_entries - 1);
     const int j1 = low_int(n_bits, 1) & (exp_entries - 1);

@@ -70,6 +70,10 @@ struct Rounding {
         mpfr_mul_2si(x, x, -q, MPFR_RNDN);
         mpfr_rint(x, x, mode); // to nearest: ties to even
         mpfr_mul_2si(x, x, q, MPFR_RNDN);
+        // An integer or fixed-point zero has no sign: the code makes such
+        // values with integer arithmetic, or with a shifter, as +0.
+        if (!floating && mpfr_zero_p(x))
+            mpfr_set_zero(x, 1);
     }
 };
 
