@@ -111,7 +111,19 @@ Reduced reduce(Dd y) {
     const int j = big_n & (exp_entries - 1);
     // r = y - n ln2/64: the first difference is exact, the rest small.
     const Dd head = two_sum(y.hi - n * ln2_64[0], -n * ln2_64[1]);
-    return {(big_n - j) / exp_entries, j, fast_two_sum(head.hi, head.lo + (y.lo - n * ln2_64[2]))};
+    const double s = y.lo - n * ln2_64[2];
+    const double u = head.lo + s;
+    const Dd r = fast_two_sum(head.hi, u);
+    PROBE("per.yh", y.hi);
+    PROBE("per.yl", y.lo);
+    PROBE("per.n", n);
+    PROBE("per.hh", head.hi);
+    PROBE("per.hl", head.lo);
+    PROBE("per.s", s);
+    PROBE("per.u", u);
+    PROBE("per.rh", r.hi);
+    PROBE("per.rl", r.lo);
+    return {(big_n - j) / exp_entries, j, r};
 }
 
 // v 2^k rounded, v in [0.99, 2.02] within `margin` of the exact value.

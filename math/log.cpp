@@ -93,7 +93,21 @@ Reduced reduce(double hi, double lo) {
     if (j >= log_fold)
         ++k;
     const Dd p = two_prod(m, entry.r);
-    return {k, &entry, two_sum(p.hi - 1.0, p.lo + m_lo * entry.r)};
+    const double d = p.hi - 1.0;
+    const double q = m_lo * entry.r;
+    const double zs = p.lo + q;
+    const Dd z = two_sum(d, zs);
+    PROBE("plr.m", m);
+    PROBE("plr.r", entry.r);
+    PROBE("plr.mlo", m_lo);
+    PROBE("plr.ph", p.hi);
+    PROBE("plr.pl", p.lo);
+    PROBE("plr.d", d);
+    PROBE("plr.q", q);
+    PROBE("plr.zs", zs);
+    PROBE("plr.zh", z.hi);
+    PROBE("plr.zl", z.lo);
+    return {k, &entry, z};
 }
 
 } // namespace
