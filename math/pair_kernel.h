@@ -283,8 +283,28 @@ QUICK_TARGET Dd rim_base_quick(double s, double guess) {
     // The low-order terms, each below 2^-52, the step's last: it is the
     // one that arrives late.  Five sums of at most 2^-50.6 round to within
     // 2^-101.3 in any order.
-    const double early = sum.lo + (p.lo + q.lo + (s * phase_cos[1] + t.hi * phase_sin[1]));
-    return math::fast_two_sum(sum.hi, early + t.lo * phase_sin[0]);
+    const double x3 = s * phase_cos[1] + t.hi * phase_sin[1];
+    const double x4 = p.lo + q.lo;
+    const double x5 = x4 + x3;
+    const double early = sum.lo + x5;
+    const double x6 = t.lo * phase_sin[0];
+    const double lo = early + x6;
+    PROBE("base.s", s);
+    PROBE("base.th", t.hi);
+    PROBE("base.tl", t.lo);
+    PROBE("base.ph", p.hi);
+    PROBE("base.pl", p.lo);
+    PROBE("base.qh", q.hi);
+    PROBE("base.ql", q.lo);
+    PROBE("base.sh", sum.hi);
+    PROBE("base.sl", sum.lo);
+    PROBE("base.x3", x3);
+    PROBE("base.x4", x4);
+    PROBE("base.x5", x5);
+    PROBE("base.early", early);
+    PROBE("base.x6", x6);
+    PROBE("base.lo", lo);
+    return math::fast_two_sum(sum.hi, lo);
 }
 
 // For each lane i, exp(e log x_i) with x_i = hi[i] + lo[i] normal and in
