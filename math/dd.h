@@ -94,7 +94,20 @@ inline Dd div(Dd a, Dd b) {
 inline Dd sqrt(Dd a) {
     const double r = __builtin_sqrt(a.hi);
     const Dd square = two_prod(r, r);
-    return fast_two_sum(r, ((a.hi - square.hi) - square.lo + a.lo) / (2 * r));
+    const double e1 = a.hi - square.hi;
+    const double e2 = e1 - square.lo;
+    const double e3 = e2 + a.lo;
+    const double c = e3 / (2 * r);
+    PROBE("sqrt.nh", a.hi);
+    PROBE("sqrt.nl", a.lo);
+    PROBE("sqrt.r", r);
+    PROBE("sqrt.sqh", square.hi);
+    PROBE("sqrt.sql", square.lo);
+    PROBE("sqrt.e1", e1);
+    PROBE("sqrt.e2", e2);
+    PROBE("sqrt.e3", e3);
+    PROBE("sqrt.c", c);
+    return fast_two_sum(r, c);
 }
 
 } // namespace corvalume::math

@@ -269,14 +269,31 @@ QUICK_TARGET Dd rim_base_quick(double s, double guess) {
     bool stepped = false;
     if (guess >= rim_guess_floor) {
         const Dd g2 = product(guess, guess);
-        const double step = ((a.hi - g2.hi) + (a.lo - g2.lo)) * (0.5 / guess);
+        const double d1 = a.hi - g2.hi;
+        const double d2 = a.lo - g2.lo;
+        const double ds = d1 + d2;
+        const double inv = 0.5 / guess;
+        const double step = ds * inv;
+        PROBE("root.s", s);
+        PROBE("root.g", guess);
+        PROBE("root.oh", a.hi);
+        PROBE("root.al", a.lo);
+        PROBE("root.g2h", g2.hi);
+        PROBE("root.g2l", g2.lo);
+        PROBE("root.d1", d1);
+        PROBE("root.d2", d2);
+        PROBE("root.ds", ds);
+        PROBE("root.inv", inv);
+        PROBE("root.step", step);
         if (__builtin_fabs(step) <= rim_step_limit) {
             t = {guess, step};
             stepped = true;
         }
     }
-    if (!stepped && a.hi > 0)
+    if (!stepped && a.hi > 0) {
+        PROBE("sqrt.s", s);
         t = math::sqrt(math::fast_two_sum(a.hi, a.lo));
+    }
     const Dd p = product(s, phase_cos[0]);
     const Dd q = product(t.hi, phase_sin[0]);
     const Dd sum = math::two_sum(p.hi, q.hi);

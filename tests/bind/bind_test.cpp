@@ -92,6 +92,7 @@ struct Binding {
     std::vector<std::pair<const char *, const char *>> inputs; // script name, probe
     std::vector<Pair> compared;
     const char *lane_input = nullptr; // the script's name for the lane's index, if any
+    int reach = 2;                    // at least one draw in this many reaches the values compared
 };
 
 // A double-double step's two parts have the same names in the code and in
@@ -155,6 +156,18 @@ const Binding bindings[] = {
       {"exp.ll", "ll", "ll"},
       {"exp.h", "rh", "rh"},
       {"exp.rl", "rl", "rl"}}},
+    {"quick_base_newton.gappa",
+     Driver::quick,
+     {{"sx", "root.s"}, {"gx", "root.g"}},
+     same("root.", {"oh", "al", "g2h", "g2l", "d1", "d2", "ds", "inv", "step"}),
+     nullptr,
+     4},
+    {"quick_base_sqrt.gappa",
+     Driver::quick,
+     {{"sx", "sqrt.s"}, {"Q", "sqrt.r"}},
+     same("sqrt.", {"nh", "nl", "sqh", "sql", "e1", "e2", "e3", "c"}),
+     nullptr,
+     20},
     {"quick_base.gappa",
      Driver::quick,
      {{"sx", "base.s"}, {"thx", "base.th"}, {"tlx", "base.tl"}},
@@ -376,8 +389,9 @@ TEST_P(Proof, ScriptComputesWhatTheCodeComputes) {
             missing += " " + probe;
         EXPECT_TRUE(never.empty())
             << b.script << " (" << build.name << " build): the code never computed" << missing;
-        // Most draws reach every value compared.
-        EXPECT_GT(compared, samples() * static_cast<int>(b.compared.size()) / 2)
+        // Most draws reach every value compared (a path taken in fewer
+        // says so).
+        EXPECT_GT(compared, samples() * static_cast<int>(b.compared.size()) / b.reach)
             << b.script << " (" << build.name << " build)";
     }
 }
