@@ -115,7 +115,22 @@ Reduced reduce(double hi, double lo) {
 Dd log(double hi, double lo) {
     const Reduced x = reduce(hi, lo);
     const Dd kln2 = fast_two_sum(x.k * ln2[0], x.k * ln2[1] + x.k * ln2[2]);
-    return add(add(kln2, Dd{x.entry->minus_log[0], x.entry->minus_log[1]}), log1p_small(x.z));
+    const Dd table{x.entry->minus_log[0], x.entry->minus_log[1]};
+    const Dd a = add(kln2, table);
+    const Dd l = log1p_small(x.z);
+    const Dd out = add(a, l);
+    PROBE("pla.k", static_cast<double>(x.k));
+    PROBE("pla.t0", table.hi);
+    PROBE("pla.t1", table.lo);
+    PROBE("pla.lh", l.hi);
+    PROBE("pla.ll", l.lo);
+    PROBE("pla.kh", kln2.hi);
+    PROBE("pla.kl", kln2.lo);
+    PROBE("pla.ah", a.hi);
+    PROBE("pla.al", a.lo);
+    PROBE("pla.oh", out.hi);
+    PROBE("pla.ol", out.lo);
+    return out;
 }
 
 Dd log1m(Dd m) {
