@@ -22,6 +22,7 @@
 
 #include "math/ieee.h"
 #include "math/log.h"
+#include "math/probe.h"
 #include "math/tables.h"
 
 namespace corvalume::math {
@@ -30,9 +31,24 @@ Dd rim_gap(double s) {
     const Dd d = add(add(two_sum(s, -phase_cos[0]), -phase_cos[1]), -phase_cos[2]);
     const Dd a = mul(two_sum(1, -s), two_sum(1, s)); // 1 - s^2
     const Dd t = a.hi > 0 ? sqrt(a) : Dd{0, 0};
-    const Dd q =
-        div(add(Dd{phase_cos[0], phase_cos[1]}, s), add(t, Dd{phase_sin[0], phase_sin[1]}));
-    const Dd gap = mul(mul(d, d), add(mul(q, q), 1.0));
+    const Dd n = add(Dd{phase_cos[0], phase_cos[1]}, s);
+    const Dd e = add(t, Dd{phase_sin[0], phase_sin[1]});
+    const Dd q = div(n, e);
+    const Dd w = add(mul(q, q), 1.0);
+    const Dd gap = mul(mul(d, d), w);
+    PROBE("gap.s", s);
+    PROBE("gap.ah", a.hi);
+    PROBE("gap.al", a.lo);
+    PROBE("gap.th", t.hi);
+    PROBE("gap.tl", t.lo);
+    PROBE("gap.nh", n.hi);
+    PROBE("gap.nl", n.lo);
+    PROBE("gap.eh", e.hi);
+    PROBE("gap.el", e.lo);
+    PROBE("gap.qh", q.hi);
+    PROBE("gap.ql", q.lo);
+    PROBE("gap.wh", w.hi);
+    PROBE("gap.wl", w.lo);
     return {gap.hi * 0.5, gap.lo * 0.5};
 }
 

@@ -74,9 +74,9 @@ int samples() {
 }
 
 // What a binding runs: the quick pass (in each build the processor has),
-// the precise log, the precise exp, or the last pass (its values fixed
-// point: limbs), on inputs drawn as the shader makes them.
-enum class Driver { quick, log, exp, last };
+// the precise log, the precise exp, the rim's gap, or the last pass (its
+// values fixed point: limbs), on inputs drawn as the shader makes them.
+enum class Driver { quick, log, exp, rim, last };
 
 // A value of the code's and the script's name for it, in each build of
 // the quick pass (the fused build's own where its script gives it one).
@@ -206,6 +206,10 @@ const Binding bindings[] = {
      Driver::log,
      {{"kx", "pla.k"}, {"t0x", "pla.t0"}, {"t1", "pla.t1"}, {"lhx", "pla.lh"}, {"ll", "pla.ll"}},
      same("pla.", {"kh", "kl", "ah", "al", "oh", "ol"})},
+    {"rim_gap_quotient.gappa",
+     Driver::rim,
+     {{"sx", "gap.s"}, {"R", "sqrt.r"}},
+     same("gap.", {"ah", "al", "th", "tl", "nh", "nl", "eh", "el", "qh", "ql", "wh", "wl"})},
     {"precise_exp_reduction.gappa",
      Driver::exp,
      {{"yhx", "per.yh"}, {"ylx", "per.yl"}},
@@ -305,6 +309,11 @@ std::string run(Driver driver, const Build &build, std::mt19937_64 &rng) {
         double out;
         m::exp_rounded(y, 0, &out);
         std::snprintf(what, sizeof what, "exp of %a + %a", y.hi, y.lo);
+        break;
+    }
+    case Driver::rim: {
+        m::rim_gap(d.s);
+        std::snprintf(what, sizeof what, "the rim's gap for s = %a", d.s);
         break;
     }
     case Driver::last: {
