@@ -79,7 +79,19 @@ inline Dd mul(Dd a, Dd b) {
 
 inline Dd mul(Dd a, double b) {
     const Dd p = two_prod(a.hi, b);
-    return fast_two_sum(p.hi, p.lo + a.lo * b);
+    const double pa = a.lo * b;
+    const double px = p.lo + pa;
+    const Dd y = fast_two_sum(p.hi, px);
+    PROBE("mul.ah", a.hi);
+    PROBE("mul.al", a.lo);
+    PROBE("mul.b", b);
+    PROBE("mul.ph", p.hi);
+    PROBE("mul.pl", p.lo);
+    PROBE("mul.pa", pa);
+    PROBE("mul.px", px);
+    PROBE("mul.yh", y.hi);
+    PROBE("mul.yl", y.lo);
+    return y;
 }
 
 // a / b, relative error below 2^-102.

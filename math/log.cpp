@@ -136,9 +136,25 @@ Dd log(double hi, double lo) {
 Dd log1m(Dd m) {
     const Dd square = mul(m, m);
     const double h = m.hi;
-    const double rest =
-        h * h * h * (third[0] + h * (poly::log1m_tail[0] + h * poly::log1m_tail[1]));
-    return neg(add(add(m, Dd{0.5 * square.hi, 0.5 * square.lo}), rest));
+    const double c1 = poly::log1m_tail[0] + h * poly::log1m_tail[1];
+    const double c0 = third[0] + h * c1;
+    const double cube = h * h * h;
+    const double rest = cube * c0;
+    const Dd a = add(m, Dd{0.5 * square.hi, 0.5 * square.lo});
+    const Dd b = add(a, rest);
+    PROBE("l1m.mh", m.hi);
+    PROBE("l1m.ml", m.lo);
+    PROBE("l1m.qh", square.hi);
+    PROBE("l1m.ql", square.lo);
+    PROBE("l1m.c1", c1);
+    PROBE("l1m.c0", c0);
+    PROBE("l1m.cube", cube);
+    PROBE("l1m.rest", rest);
+    PROBE("l1m.ah", a.hi);
+    PROBE("l1m.al", a.lo);
+    PROBE("l1m.bh", b.hi);
+    PROBE("l1m.bl", b.lo);
+    return neg(b);
 }
 
 } // namespace corvalume::math

@@ -74,9 +74,10 @@ int samples() {
 }
 
 // What a binding runs: the quick pass (in each build the processor has),
-// the precise log, the precise exp, the rim's gap, or the last pass (its
-// values fixed point: limbs), on inputs drawn as the shader makes them.
-enum class Driver { quick, log, exp, rim, last };
+// the precise log, log(1 - m) for a rim's small gap, the precise product e
+// log x, the precise exp, the rim's gap, or the last pass (its values
+// fixed point: limbs), on inputs drawn as the shader makes them.
+enum class Driver { quick, log, log1m, product, exp, rim, last };
 
 // A value of the code's and the script's name for it, in each build of
 // the quick pass (the fused build's own where its script gives it one).
@@ -206,6 +207,14 @@ const Binding bindings[] = {
      Driver::log,
      {{"kx", "pla.k"}, {"t0x", "pla.t0"}, {"t1", "pla.t1"}, {"lhx", "pla.lh"}, {"ll", "pla.ll"}},
      same("pla.", {"kh", "kl", "ah", "al", "oh", "ol"})},
+    {"precise_log1m.gappa",
+     Driver::log1m,
+     {{"mhx", "l1m.mh"}, {"ml", "l1m.ml"}},
+     same("l1m.", {"qh", "ql", "c1", "c0", "cube", "rest", "ah", "al", "bh", "bl"})},
+    {"precise_product.gappa",
+     Driver::product,
+     {{"lhx", "mul.ah"}, {"llx", "mul.al"}, {"ex", "mul.b"}},
+     same("mul.", {"ph", "pl", "pa", "px", "yh", "yl"})},
     {"rim_gap_quotient.gappa",
      Driver::rim,
      {{"sx", "gap.s"}, {"R", "sqrt.r"}},
@@ -309,6 +318,20 @@ std::string run(Driver driver, const Build &build, std::mt19937_64 &rng) {
         double out;
         m::exp_rounded(y, 0, &out);
         std::snprintf(what, sizeof what, "exp of %a + %a", y.hi, y.lo);
+        break;
+    }
+    case Driver::log1m: {
+        // A gap from 2^-115 to 2^-20, with a low part.
+        const double hi = std::ldexp(1 + unit(rng), -20 - static_cast<int>(rng() % 95));
+        const m::Dd gap{hi, (unit(rng) - 0.5) * std::ldexp(hi, -53)};
+        m::log1m(gap);
+        std::snprintf(what, sizeof what, "log1m of %a + %a", gap.hi, gap.lo);
+        break;
+    }
+    case Driver::product: {
+        const m::Dd l = m::log(d.u > 0 ? d.u : 0.5, 0);
+        m::mul(l, d.e);
+        std::snprintf(what, sizeof what, "e log u for u = %a, e = %a", d.u, d.e);
         break;
     }
     case Driver::rim: {
