@@ -28,7 +28,15 @@
 namespace corvalume::math {
 
 Dd rim_gap(double s) {
-    const Dd d = add(add(two_sum(s, -phase_cos[0]), -phase_cos[1]), -phase_cos[2]);
+    const Dd x = two_sum(s, -phase_cos[0]);
+    const Dd y = add(x, -phase_cos[1]);
+    const Dd d = add(y, -phase_cos[2]);
+    PROBE("gap.xh", x.hi);
+    PROBE("gap.xl", x.lo);
+    PROBE("gap.yh", y.hi);
+    PROBE("gap.yl", y.lo);
+    PROBE("gap.dh", d.hi);
+    PROBE("gap.dl", d.lo);
     const Dd a = mul(two_sum(1, -s), two_sum(1, s)); // 1 - s^2
     const Dd t = a.hi > 0 ? sqrt(a) : Dd{0, 0};
     const Dd n = add(Dd{phase_cos[0], phase_cos[1]}, s);

@@ -215,6 +215,17 @@ const Binding bindings[] = {
      Driver::product,
      {{"lhx", "mul.ah"}, {"llx", "mul.al"}, {"ex", "mul.b"}},
      same("mul.", {"ph", "pl", "pa", "px", "yh", "yl"})},
+    // Every s through the copy for s above the cosine's high part: its
+    // operations are the code's for any s.
+    {"rim_gap_difference.gappa",
+     Driver::rim,
+     {{"usx", "gap.s"}},
+     {{"gap.xh", "uxh", "uxh"},
+      {"gap.xl", "uxl", "uxl"},
+      {"gap.yh", "uyh", "uyh"},
+      {"gap.yl", "uyl", "uyl"},
+      {"gap.dh", "udh", "udh"},
+      {"gap.dl", "udl", "udl"}}},
     {"rim_gap_quotient.gappa",
      Driver::rim,
      {{"sx", "gap.s"}, {"R", "sqrt.r"}},
