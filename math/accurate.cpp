@@ -40,6 +40,8 @@
 // conversion, so the bits are the same on every build.
 #include "math/accurate.h"
 
+#include "math/bounds.h"
+
 #include "math/ieee.h"
 #include "math/probe.h"
 #include "math/tables.h"
@@ -158,7 +160,9 @@ bool power_accurate(const Big &m, int k, Dd log_m, double e, double log_error, d
     const int nl_top = top_bit(nl);
     const double magnitude = __builtin_fabs(e);
     const int e_top = exponent(magnitude);
-    const Big product = big_mul(shift(nl, -nl_top), big_from(magnitude * pow2(-e_top)));
+    const Big nn = shift(nl, -nl_top);
+    const Big f = big_from(magnitude * pow2(-e_top));
+    const Big product = big_mul(nn, f);
     const Big y = shift(product, nl_top + e_top);
 
     // Y = q ln 2 + R, 0 <= R < ln 2.
@@ -172,12 +176,25 @@ bool power_accurate(const Big &m, int k, Dd log_m, double e, double log_error, d
         ++q;
         r = big_sub(r, ln2_big);
     }
+    PROBE("lp.kk", static_cast<double>(-k));
+    PROBE("lp.l", l);
+    PROBE("lp.ln2b", ln2_big);
+    PROBE("lp.sa", pow2(-nl_top));
+    PROBE("lp.mag", magnitude);
+    PROBE("lp.sb", pow2(-e_top));
+    PROBE("lp.nl", nl);
+    PROBE("lp.nn", nn);
+    PROBE("lp.f", f);
+    PROBE("lp.prod", product);
+    PROBE("lp.y", y);
+    PROBE("lp.q", static_cast<double>(q));
+    PROBE("lp.r", r);
     const int qi = static_cast<int>(q);
     const Big p = e > 0 ? big_exp(big_sub(ln2_big, r)) : big_exp(r);
     const int scale_by = e > 0 ? -(qi + 1) : qi;
     *out = round_scaled(p, scale_by);
     // The bound of the header: relative to the power, and so to p.
-    return decided(p, scale_by, __builtin_fabs(e) * log_error + 0x1.7p-276);
+    return decided(p, scale_by, __builtin_fabs(e) * log_error + bound::last_fixed);
 }
 
 } // namespace corvalume::math

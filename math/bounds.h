@@ -15,6 +15,10 @@ inline constexpr double precise_log = 0x1p-84;      // log x, or log B with the 
 inline constexpr double precise_product = 0x1p-104; // y = e log x, rounded in double-double
 inline constexpr double precise_exp = 0x1p-87;      // exp(y) from y.hi + y.lo, before scaling
 
+// The last pass's own error beyond |e| times its log's: the assembly's
+// (last_pass.gappa) and its exp's (last_exp.gappa), relative to the power.
+inline constexpr double last_fixed = 0x1.7p-276;
+
 // The rounding tests' margin is their error bound on v (in [0.99, 2.02])
 // times this factor, which quick_test.gappa and precise_test.gappa prove
 // enough, as rounded.

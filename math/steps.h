@@ -127,5 +127,10 @@ inline constexpr double big_log_below = 0x1p-287;
 inline constexpr double big_log_above = 0x1.3p-282;
 inline constexpr double big_constant_error = 0x1p-289;
 inline constexpr double big_to_double_error = 0x1p-50;
+// last_pass.gappa: the final exp's argument within [-below, above] of its
+// value, beyond |e| times the log's error (bound::last_fixed adds the
+// exp's own).
+inline constexpr double last_assembly_below = 0x1p-278;
+inline constexpr double last_assembly_above = 0x1.4p-276;
 
 } // namespace corvalume::math::step

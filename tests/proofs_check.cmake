@@ -89,8 +89,11 @@ elseif(kind STREQUAL ".gappa")
   execute_process(COMMAND "${GAPPA}" "${WORK}/${name}"
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
   string(REGEX REPLACE "Warning: renaming identifier[^\n]*\n" "" err "${err}")
-  # Gappa's only error that is a verdict rather than a failure to run.
+  # Gappa's errors that are verdicts rather than failures to run: a
+  # property it could not prove, and a goal on constants alone that is
+  # false.
   string(REPLACE "Error: some properties were not satisfied" "" other "${err}")
+  string(REPLACE "Error: no contradiction was found." "" other "${other}")
   if(other MATCHES "Error" OR (NOT status EQUAL 0 AND other STREQUAL err))
     decide(error "${err}${out}")
   elseif(NOT status EQUAL 0 OR err MATCHES "not trivially equal")

@@ -101,6 +101,7 @@ int main(int argc, char **argv) {
                 "quick_base_error = %a;\n",
                 bound::quick_log, bound::quick_product, bound::quick_exp, bound::quick_base);
     std::printf("margin_factor = %a;\n", bound::margin_factor);
+    std::printf("last_fixed = %a;\n", bound::last_fixed);
     std::printf("precise_log_error = %a;\nprecise_product_error = %a;\nprecise_exp_error = %a;\n",
                 bound::precise_log, bound::precise_product, bound::precise_exp);
 
@@ -283,6 +284,8 @@ int main(int argc, char **argv) {
     value("big_log_above", step::big_log_above);
     value("big_constant_error", step::big_constant_error);
     value("big_to_double_error", step::big_to_double_error);
+    value("last_assembly_below", step::last_assembly_below);
+    value("last_assembly_above", step::last_assembly_above);
 
     // The last pass's exp as a straight-line program (last_exp.gappa
     // writes only its goal and hints): each Taylor term the last times t,
