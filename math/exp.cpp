@@ -166,7 +166,15 @@ bool exp_rounded(Dd y, double error, double *out) {
     PROBE("pexp.vh", v.hi);
     PROBE("pexp.vl", v.lo);
     // Absolute error bound on v, which lies in [0.99, 2.02].
-    const double margin = (own_error + error * (__builtin_fabs(y.hi) + 1)) * bound::margin_factor;
+    const double a = __builtin_fabs(y.hi) + 1;
+    const double b = error * a;
+    const double c = own_error + b;
+    const double margin = c * bound::margin_factor;
+    PROBE("ptest.yh", y.hi);
+    PROBE("ptest.a", a);
+    PROBE("ptest.b", b);
+    PROBE("ptest.c", c);
+    PROBE("ptest.margin", margin);
     return round_result(v, x.k, margin, out);
 }
 

@@ -18,6 +18,7 @@
 
 #include "math/accurate.h"
 #include "math/big.h"
+#include "math/bounds.h"
 #include "math/enclose.h"
 #include "math/exp.h"
 #include "math/log.h"
@@ -234,6 +235,10 @@ const Binding bindings[] = {
      Driver::exp,
      {{"yhx", "per.yh"}, {"ylx", "per.yl"}},
      same("per.", {"n", "hh", "hl", "s", "u", "rh", "rl"})},
+    {"precise_test.gappa",
+     Driver::exp,
+     {{"yhx", "ptest.yh"}},
+     same("ptest.", {"a", "b", "c", "margin"})},
     {"last_exp.gappa",
      Driver::last,
      {{"bexp_tx", "bexp.t"}},
@@ -337,7 +342,8 @@ std::string run(Driver driver, const Build &build, std::mt19937_64 &rng) {
         const double hi = rng() % 4 ? -745 * unit(rng) : 1454 * unit(rng) - 745;
         const m::Dd y{hi, (unit(rng) - 0.5) * std::ldexp(std::fabs(hi), -53)};
         double out;
-        m::exp_rounded(y, 0, &out);
+        // The error the precise passes hand over: log's and the product's.
+        m::exp_rounded(y, m::bound::precise_log + m::bound::precise_product, &out);
         std::snprintf(what, sizeof what, "exp of %a + %a", y.hi, y.lo);
         break;
     }
