@@ -77,11 +77,27 @@ Big rim_base(double s) {
         Big three{};
         three.w[0] = 3;
         Big z = big_from(1 / __builtin_sqrt(big_to_double(scaled)));
-        for (int i = 0; i < 4; ++i) // 2^-50, then 2^-100, 2^-200, the floor
+        PROBE("lb.a", scaled);
+        PROBE("lb.z0", z);
+        PROBE("lb.q", pow2(-p));
+        // The steps' names in math/proofs/last_base.gappa.
+        [[maybe_unused]] static constexpr const char *z_name[] = {"lb.z1", "lb.z2", "lb.z3",
+                                                                  "lb.z4"};
+        for (int i = 0; i < 4; ++i) { // 2^-50, then 2^-100, 2^-200, the floor
             z = big_shift_right(big_mul(z, big_sub(three, big_mul(scaled, big_mul(z, z)))), 1);
-        t = big_shift_right(big_mul(scaled, z), p);
+            PROBE(z_name[i], z);
+        }
+        const Big az = big_mul(scaled, z);
+        t = big_shift_right(az, p);
+        PROBE("lb.az", az);
+        PROBE("lb.t", t);
     }
-    return big_add(big_mul(sb, phase_cos_big), big_mul(t, phase_sin_big));
+    const Big base = big_add(big_mul(sb, phase_cos_big), big_mul(t, phase_sin_big));
+    PROBE("lb.s", s);
+    PROBE("lb.Cb", phase_cos_big);
+    PROBE("lb.Sb", phase_sin_big);
+    PROBE("lb.B", base);
+    return base;
 }
 
 Dd rim_log(Dd gap) {

@@ -76,9 +76,13 @@ int samples() {
 
 // What a binding runs: the quick pass (in each build the processor has),
 // the precise log, log(1 - m) for a rim's small gap, the precise product e
-// log x, the precise exp, the rim's gap, or the last pass (its values
-// fixed point: limbs), on inputs drawn as the shader makes them.
-enum class Driver { quick, log, log1m, product, exp, rim, last };
+// log x, the precise exp, the rim's gap, the rim's base in fixed point, or
+// the last pass (fixed point: limbs), on inputs drawn as the shader makes
+// them.
+enum class Driver { quick, log, log1m, product, exp, rim, rim_base, last };
+
+// The drivers whose values are fixed point, compared limb by limb.
+bool fixed(Driver d) { return d == Driver::last || d == Driver::rim_base; }
 
 // A value of the code's and the script's name for it, in each build of
 // the quick pass (the fused build's own where its script gives it one).
@@ -243,6 +247,15 @@ const Binding bindings[] = {
      Driver::last,
      {{"bexp_tx", "bexp.t"}},
      {{"bexp.sum", "bexp_sum", "bexp_sum"}}},
+    {"last_base.gappa",
+     Driver::rim_base,
+     {{"ax", "lb.a"},
+      {"z0x", "lb.z0"},
+      {"q", "lb.q"},
+      {"sx", "lb.s"},
+      {"Cb", "lb.Cb"},
+      {"Sb", "lb.Sb"}},
+     same("lb.", {"z1", "z2", "z3", "z4", "az", "t", "B"})},
     {"last_pass.gappa",
      Driver::last,
      {{"kkx", "lp.kk"},
@@ -307,7 +320,7 @@ struct Build {
 };
 
 std::vector<Build> builds(Driver driver) {
-    if (driver == Driver::last)
+    if (fixed(driver))
         return {{"fixed point", false}};
     if (driver != Driver::quick)
         return {{"double-double", false}};
@@ -366,6 +379,11 @@ std::string run(Driver driver, const Build &build, std::mt19937_64 &rng) {
         std::snprintf(what, sizeof what, "the rim's gap for s = %a", d.s);
         break;
     }
+    case Driver::rim_base: {
+        m::rim_base(d.s);
+        std::snprintf(what, sizeof what, "the rim's base for s = %a", d.s);
+        break;
+    }
     case Driver::last: {
         // m in [1, 2), x = m 2^k below 1, any exponent the shader makes.
         const double mantissa = 1 + unit(rng) * (1 - 0x1p-52);
@@ -384,7 +402,7 @@ std::string run(Driver driver, const Build &build, std::mt19937_64 &rng) {
 // A probe's value: a lane, or for the last pass the number its limbs make
 // (w[0] the integer part, then fractions of 2^-32 each).
 Real value_of(Driver driver, const std::vector<double> &values, std::size_t lane) {
-    if (driver != Driver::last)
+    if (!fixed(driver))
         return Real(values[lane]);
     Real out;
     for (std::size_t i = values.size(); i-- > 0;) {
@@ -417,7 +435,7 @@ TEST_P(Proof, ScriptComputesWhatTheCodeComputes) {
                 ASSERT_NE(probe.rfind("breach: ", 0), 0u)
                     << probe << " (" << build.name << " build)\n  for " << inputs;
             }
-            const std::size_t lanes = b.driver == Driver::last ? 1 : 2;
+            const std::size_t lanes = fixed(b.driver) ? 1 : 2;
             for (std::size_t lane = 0; lane < lanes; ++lane) {
                 bool seen = true;
                 for (const auto &[name, probe] : b.inputs)
@@ -436,9 +454,9 @@ TEST_P(Proof, ScriptComputesWhatTheCodeComputes) {
                     const Real v = script.value(name);
                     // Bit for bit: a zero's sign too.
                     double model = 0, found = 0;
-                    const bool same_double = b.driver == Driver::last ||
-                                             (v.to_double(model) && code.to_double(found) &&
-                                              std::memcmp(&model, &found, sizeof found) == 0);
+                    const bool same_double =
+                        fixed(b.driver) || (v.to_double(model) && code.to_double(found) &&
+                                            std::memcmp(&model, &found, sizeof found) == 0);
                     ASSERT_TRUE(mpfr_equal_p(v.get(), code.get()) && same_double)
                         << b.script << " (" << build.name << " build), lane " << lane << ": "
                         << name << " = " << v.text() << ", the code's " << p.probe << " = "
