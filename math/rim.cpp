@@ -43,7 +43,18 @@ Dd rim_gap(double s) {
     const Dd e = add(t, Dd{phase_sin[0], phase_sin[1]});
     const Dd q = div(n, e);
     const Dd w = add(mul(q, q), 1.0);
-    const Dd gap = mul(mul(d, d), w);
+    const Dd dd = mul(d, d);
+    const Dd gap = mul(dd, w);
+    // rim_gap.gappa works on d scaled to [1, 2) by 2^-k, and the products
+    // with it: exact scalings, as nothing here comes near underflow.
+    PROBE("rg.dh", d.hi * pow2(-exponent(d.hi)));
+    PROBE("rg.dl", d.lo * pow2(-exponent(d.hi)));
+    PROBE("rg.wh", w.hi);
+    PROBE("rg.wl", w.lo);
+    PROBE("rg.ah", dd.hi * pow2(-2 * exponent(d.hi)));
+    PROBE("rg.al", dd.lo * pow2(-2 * exponent(d.hi)));
+    PROBE("rg.gh", gap.hi * pow2(-2 * exponent(d.hi)));
+    PROBE("rg.gl", gap.lo * pow2(-2 * exponent(d.hi)));
     PROBE("gap.s", s);
     PROBE("gap.ah", a.hi);
     PROBE("gap.al", a.lo);
@@ -102,6 +113,10 @@ Big rim_base(double s) {
 
 Dd rim_log(Dd gap) {
     const Dd base = add(neg(gap), 1.0);
+    PROBE("rg.nh", gap.hi);
+    PROBE("rg.nl", gap.lo);
+    PROBE("rg.bh", base.hi);
+    PROBE("rg.bl", base.lo);
     return gap.hi < log1m_threshold ? log1m(gap) : log(base.hi, base.lo);
 }
 

@@ -220,6 +220,17 @@ const Binding bindings[] = {
      Driver::product,
      {{"lhx", "mul.ah"}, {"llx", "mul.al"}, {"ex", "mul.b"}},
      same("mul.", {"ph", "pl", "pa", "px", "yh", "yl"})},
+    // The base through the copy for a gap in [2^-20, 2^-10]: its
+    // operations are the code's for any gap.
+    {"rim_gap.gappa",
+     Driver::rim,
+     {{"dhx", "rg.dh"},
+      {"dl", "rg.dl"},
+      {"whx", "rg.wh"},
+      {"wl", "rg.wl"},
+      {"nhx", "rg.nh"},
+      {"nl", "rg.nl"}},
+     same("rg.", {"ah", "al", "gh", "gl", "bh", "bl"})},
     // Every s through the copy for s above the cosine's high part: its
     // operations are the code's for any s.
     {"rim_gap_difference.gappa",
@@ -375,7 +386,7 @@ std::string run(Driver driver, const Build &build, std::mt19937_64 &rng) {
         break;
     }
     case Driver::rim: {
-        m::rim_gap(d.s);
+        m::rim_log(m::rim_gap(d.s));
         std::snprintf(what, sizeof what, "the rim's gap for s = %a", d.s);
         break;
     }
