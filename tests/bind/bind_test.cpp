@@ -99,6 +99,7 @@ struct Binding {
     std::vector<Pair> compared;
     const char *lane_input = nullptr; // the script's name for the lane's index, if any
     int reach = 2;                    // at least one draw in this many reaches the values compared
+    const char *when_zero = nullptr;  // only the lanes where this probe is 0 fit the script
 };
 
 // A double-double step's two parts have the same names in the code and in
@@ -135,6 +136,24 @@ const Binding bindings[] = {
      Driver::quick,
      {{"lhx", "product.lh"}, {"ll", "product.ll"}, {"ex", "product.e"}},
      {{"product.ph", "ph", "ph"}, {"product.pl", "pl", "pl"}, {"product.yl", "yl", "yl"}}},
+    // The lanes where z.lo is 0 (x just below 1 with no low part, and most
+    // others): there the quick log's operations are the script's.
+    {"quick_log_near_one.gappa",
+     Driver::quick,
+     {{"hx", "log.h"}},
+     {{"log.h2", "h2", "h2"},
+      {"log.sq", "sq", "sq"},
+      {"log.p0", "p0", "fp0"},
+      {"log.p1", "p1", "fp1"},
+      {"log.p2", "p2", "fp2"},
+      {"log.p3", "p3", "fp3"},
+      {"log.tail", "tail", "ftail"},
+      {"log.hd", "hd", "hd"},
+      {"log.hdl", "hdl", "hdl"},
+      {"log.llo", "llo", "fllo"}},
+     nullptr,
+     2,
+     "log.zl"},
     {"quick_log_reduction.gappa",
      Driver::quick,
      {{"mx", "log.m"}, {"rx", "log.r"}},
@@ -452,6 +471,10 @@ TEST_P(Proof, ScriptComputesWhatTheCodeComputes) {
                 for (const auto &[name, probe] : b.inputs)
                     seen = seen && probes.count(probe) && probes[probe].size() > lane;
                 if (!seen)
+                    continue;
+                if (b.when_zero &&
+                    (!probes.count(b.when_zero) || probes[b.when_zero].size() <= lane ||
+                     probes[b.when_zero][lane] != 0))
                     continue;
                 for (const auto &[name, probe] : b.inputs)
                     script.set(name, value_of(b.driver, probes[probe], lane));
