@@ -271,6 +271,8 @@ const Broken fixtures[] = {
     Broken{"faulty-blocks_srwlock", "evaluate", "took a lock or slept", 1, true},
 #else
     Broken{"faulty-blocks_rwlock", "evaluate", "took a lock or slept", 1, true},
+    // A verdict forged on the report channel as the module loads.
+    Broken{"faulty-forges_report", "load", "report channel corrupted", 3},
     Broken{"faulty-blocks_semaphore", "evaluate", "took a lock or slept"},
     Broken{"faulty-blocks_select", "evaluate", "took a lock or slept", 1, true},
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)

@@ -186,7 +186,11 @@ Outcome run_isolated(const checks::Check &check, const checks::Context &context,
         else if (tag == 'N')
             sample = std::strtoll(payload.c_str(), nullptr, 10);
     }
-    Outcome o = outcome(check, run, escaped(verdict), timeout);
+    // A child that exited sent at most one verdict, last, in whole
+    // records; anything else on the channel was written by someone else.
+    Outcome o = run.ending == sandbox::Run::exited && corrupted_report(run.report)
+                    ? Outcome{check.name, false, "CRASH", "report channel corrupted"}
+                    : outcome(check, run, escaped(verdict), timeout);
     o.sample = sample;
     o.log = std::move(log);
     for (const sandbox::Capture *c : {&run.out, &run.err})

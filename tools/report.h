@@ -33,6 +33,22 @@ inline std::vector<std::pair<char, std::string>> records(const std::string &byte
     return out;
 }
 
+// Whether `bytes` are more or other than a child of ours writes: whole
+// records with at most one verdict ("P", "F" or "S"), and that one last.
+// A record forged from inside the module, a length that runs past the
+// end, bytes after the verdict: the channel is not the child's word.
+inline bool corrupted_report(const std::string &bytes) {
+    const auto list = records(bytes);
+    std::size_t size = 0, verdicts = 0;
+    for (const auto &[tag, payload] : list) {
+        size += record(tag, payload).size();
+        verdicts += tag == 'P' || tag == 'F' || tag == 'S';
+    }
+    const char last = list.empty() ? 0 : list.back().first;
+    const bool verdict_last = last == 'P' || last == 'F' || last == 'S';
+    return size != bytes.size() || verdicts > 1 || (verdicts == 1 && !verdict_last);
+}
+
 // Text as one printable line: control characters and bytes that are not
 // ASCII as escapes, so that no text of a module can start a line of ours.
 inline std::string escaped(const std::string &text) {
