@@ -119,6 +119,26 @@ void *mmap(void *at, std::size_t size, int protection, int flags, int fd, off_t 
         dlsym(RTLD_NEXT, "mmap"));
     return real(at, size, protection, flags, fd, offset);
 }
+
+#if defined(__i386__)
+// The 32-bit C library's large-file mapping is an entry point of its own.
+void *mmap64(void *at, std::size_t size, int protection, int flags, int fd, off64_t offset) {
+    if (flags & MAP_ANONYMOUS)
+        sandbox::heap::count_allocation();
+    static const auto real =
+        reinterpret_cast<void *(*)(void *, std::size_t, int, int, int, off64_t)>(
+            dlsym(RTLD_NEXT, "mmap64"));
+    return real(at, size, protection, flags, fd, offset);
+}
+#endif
+
+// Moving the break is allocating, however old-fashioned.
+void *sbrk(intptr_t increment) {
+    if (increment != 0)
+        sandbox::heap::count_allocation();
+    static const auto real = reinterpret_cast<void *(*)(intptr_t)>(dlsym(RTLD_NEXT, "sbrk"));
+    return real(increment);
+}
 #endif
 
 void free(void *pointer) { REAL(free)(pointer); }

@@ -269,8 +269,14 @@ const Broken fixtures[] = {
 #if defined(_WIN32)
     Broken{"faulty-blocks_virtualalloc", "evaluate", "allocated memory", 1, true},
     Broken{"faulty-blocks_srwlock", "evaluate", "took a lock or slept", 1, true},
+    Broken{"faulty-blocks_writefile", "evaluate", "read or wrote", 1, true},
+    Broken{"faulty-blocks_tryenter", "evaluate", "took a lock or slept", 1, true},
 #else
     Broken{"faulty-blocks_rwlock", "evaluate", "took a lock or slept", 1, true},
+    Broken{"faulty-blocks_fprintf", "evaluate", "read or wrote", 1, true},
+    Broken{"faulty-blocks_read", "evaluate", "read or wrote", 1, true},
+    Broken{"faulty-blocks_trylock", "evaluate", "took a lock or slept", 1, true},
+    Broken{"faulty-blocks_sbrk", "evaluate", "allocated memory"},
     // A verdict forged on the report channel as the module loads.
     Broken{"faulty-forges_report", "load", "report channel corrupted", 3},
     Broken{"faulty-blocks_semaphore", "evaluate", "took a lock or slept"},

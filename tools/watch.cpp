@@ -1,9 +1,12 @@
-// Counting replacements for the lock, wait and sleep entry points: on
-// Linux for the whole process, on Windows for the module's imports of
-// KERNEL32's.  Watched: mutexes, read-write locks, condition variables,
-// semaphores, select, poll and the sleep family (Linux); critical
-// sections, slim reader-writer locks, the WaitFor... functions, Sleep and
-// SleepEx (Windows), and there VirtualAlloc and HeapAlloc as allocations.
+// Counting replacements for the lock, wait, sleep and input-output entry
+// points: on Linux for the whole process, on Windows for the module's
+// imports of KERNEL32's.  Watched: mutexes (trylock too), spin locks,
+// read-write locks, condition variables, semaphores, select, poll and the
+// sleep family, and read, write, open and the stdio family (Linux);
+// critical sections (TryEnter too), slim reader-writer locks, the
+// WaitFor... functions, Sleep and SleepEx, ReadFile, WriteFile and
+// OutputDebugString (Windows), and there VirtualAlloc and HeapAlloc as
+// allocations.
 #include "tools/watch.h"
 
 #include <atomic>
@@ -16,8 +19,11 @@
 #include "sandbox/imports.h"
 #include "sandbox/module.h"
 #else
+#include <cstdarg>
+#include <cstdio>
 #include <ctime>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <semaphore.h>
@@ -29,6 +35,7 @@ namespace {
 
 std::atomic<long> lock_count{0};
 std::atomic<long> sleep_count{0};
+std::atomic<long> io_count{0};
 
 // Counts one call, unless the host's own work made it.
 void count(std::atomic<long> &counter) {
@@ -42,6 +49,7 @@ namespace watch {
 
 long locks() noexcept { return lock_count.load(std::memory_order_relaxed); }
 long sleeps() noexcept { return sleep_count.load(std::memory_order_relaxed); }
+long io() noexcept { return io_count.load(std::memory_order_relaxed); }
 
 } // namespace watch
 
@@ -103,6 +111,40 @@ void WINAPI counted_srw_shared(PSRWLOCK lock) {
     f(lock);
 }
 
+BOOL WINAPI counted_try_enter(LPCRITICAL_SECTION section) {
+    count(lock_count);
+    static const auto f = real<BOOL(WINAPI *)(LPCRITICAL_SECTION)>("TryEnterCriticalSection");
+    return f(section);
+}
+
+BOOL WINAPI counted_write_file(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
+                               LPOVERLAPPED overlapped) {
+    count(io_count);
+    static const auto f =
+        real<BOOL(WINAPI *)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED)>("WriteFile");
+    return f(file, data, size, written, overlapped);
+}
+
+BOOL WINAPI counted_read_file(HANDLE file, LPVOID data, DWORD size, LPDWORD read,
+                              LPOVERLAPPED overlapped) {
+    count(io_count);
+    static const auto f =
+        real<BOOL(WINAPI *)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED)>("ReadFile");
+    return f(file, data, size, read, overlapped);
+}
+
+void WINAPI counted_debug_string(LPCSTR text) {
+    count(io_count);
+    static const auto f = real<void(WINAPI *)(LPCSTR)>("OutputDebugStringA");
+    f(text);
+}
+
+void WINAPI counted_debug_string_wide(LPCWSTR text) {
+    count(io_count);
+    static const auto f = real<void(WINAPI *)(LPCWSTR)>("OutputDebugStringW");
+    f(text);
+}
+
 LPVOID WINAPI counted_virtual_alloc(LPVOID at, SIZE_T size, DWORD type, DWORD protect) {
     sandbox::heap::count_allocation();
     static const auto f = real<LPVOID(WINAPI *)(LPVOID, SIZE_T, DWORD, DWORD)>("VirtualAlloc");
@@ -126,6 +168,11 @@ void hook(void *module) {
         {"AcquireSRWLockShared", reinterpret_cast<void *>(counted_srw_shared)},
         {"VirtualAlloc", reinterpret_cast<void *>(counted_virtual_alloc)},
         {"HeapAlloc", reinterpret_cast<void *>(counted_heap_alloc)},
+        {"TryEnterCriticalSection", reinterpret_cast<void *>(counted_try_enter)},
+        {"WriteFile", reinterpret_cast<void *>(counted_write_file)},
+        {"ReadFile", reinterpret_cast<void *>(counted_read_file)},
+        {"OutputDebugStringA", reinterpret_cast<void *>(counted_debug_string)},
+        {"OutputDebugStringW", reinterpret_cast<void *>(counted_debug_string_wide)},
     };
     for (const auto &h : hooks)
         sandbox::replace_import(module, "KERNEL32.dll", h.name, h.counted);
@@ -159,6 +206,24 @@ int pthread_mutex_lock(pthread_mutex_t *mutex) noexcept {
     count(lock_count);
     static const auto real = next<int (*)(pthread_mutex_t *)>("pthread_mutex_lock");
     return real(mutex);
+}
+
+int pthread_mutex_trylock(pthread_mutex_t *mutex) noexcept {
+    count(lock_count);
+    static const auto real = next<int (*)(pthread_mutex_t *)>("pthread_mutex_trylock");
+    return real(mutex);
+}
+
+int pthread_spin_lock(pthread_spinlock_t *lock) noexcept {
+    count(lock_count);
+    static const auto real = next<int (*)(pthread_spinlock_t *)>("pthread_spin_lock");
+    return real(lock);
+}
+
+int pthread_spin_trylock(pthread_spinlock_t *lock) noexcept {
+    count(lock_count);
+    static const auto real = next<int (*)(pthread_spinlock_t *)>("pthread_spin_trylock");
+    return real(lock);
 }
 
 int pthread_rwlock_rdlock(pthread_rwlock_t *lock) noexcept {
@@ -235,6 +300,86 @@ unsigned sleep(unsigned seconds) {
     count(sleep_count);
     static const auto real = next<unsigned (*)(unsigned)>("sleep");
     return real(seconds);
+}
+
+} // extern "C"
+
+namespace {
+
+// The input-output entry points, found as the program starts rather than
+// on their first call: a lookup then, inside the loader's own work (a
+// failed dlopen), would clear the error it is about to report.
+const auto real_write = next<ssize_t (*)(int, const void *, size_t)>("write");
+const auto real_read = next<ssize_t (*)(int, void *, size_t)>("read");
+const auto real_open = next<int (*)(const char *, int, ...)>("open");
+const auto real_fopen = next<FILE *(*)(const char *, const char *)>("fopen");
+const auto real_fwrite = next<size_t (*)(const void *, size_t, size_t, FILE *)>("fwrite");
+const auto real_fputs = next<int (*)(const char *, FILE *)>("fputs");
+const auto real_puts = next<int (*)(const char *)>("puts");
+const auto real_vfprintf = next<int (*)(FILE *, const char *, va_list)>("vfprintf");
+
+} // namespace
+
+extern "C" {
+
+ssize_t write(int fd, const void *data, size_t size) {
+    count(io_count);
+    return real_write(fd, data, size);
+}
+
+ssize_t read(int fd, void *data, size_t size) {
+    count(io_count);
+    return real_read(fd, data, size);
+}
+
+int open(const char *path, int flags, ...) {
+    count(io_count);
+    va_list rest;
+    va_start(rest, flags);
+    const auto mode = static_cast<mode_t>(va_arg(rest, int));
+    va_end(rest);
+    return real_open(path, flags, mode);
+}
+
+FILE *fopen(const char *path, const char *mode) {
+    count(io_count);
+    return real_fopen(path, mode);
+}
+
+size_t fwrite(const void *data, size_t size, size_t count_of, FILE *file) {
+    count(io_count);
+    return real_fwrite(data, size, count_of, file);
+}
+
+int fputs(const char *text, FILE *file) {
+    count(io_count);
+    return real_fputs(text, file);
+}
+
+int puts(const char *text) {
+    count(io_count);
+    return real_puts(text);
+}
+
+int vfprintf(FILE *file, const char *format, va_list rest) {
+    count(io_count);
+    return real_vfprintf(file, format, rest);
+}
+
+int fprintf(FILE *file, const char *format, ...) {
+    va_list rest;
+    va_start(rest, format);
+    const int n = vfprintf(file, format, rest);
+    va_end(rest);
+    return n;
+}
+
+int printf(const char *format, ...) {
+    va_list rest;
+    va_start(rest, format);
+    const int n = vfprintf(stdout, format, rest);
+    va_end(rest);
+    return n;
 }
 
 } // extern "C"

@@ -161,9 +161,11 @@ Verdict evaluate(const Context &c) {
         const long allocations = sandbox::heap::allocations();
         const long locks = watch::locks();
         const long sleeps = watch::sleeps();
+        const long io = watch::io();
         const bool untouched = sample.evaluate_checked(s.ops, instance);
         const long allocated = sandbox::heap::allocations() - allocations;
         const bool quiet = watch::locks() == locks && watch::sleeps() == sleeps;
+        const bool silent = watch::io() == io;
         const double got = sample.record().output_channel;
         auto failed = [&](const std::string &what) {
             Verdict v = fail("sample " + std::to_string(n) + " (seed " + std::to_string(c.seed) +
@@ -181,6 +183,8 @@ Verdict evaluate(const Context &c) {
             return failed("allocated memory");
         if (!quiet)
             return failed("took a lock or slept");
+        if (!silent)
+            return failed("read or wrote (a file, a stream, the console)");
         // Every light is asked once; a record that cannot be shaded (no
         // direction to view from, no normal) may be left without asking.
         const bool shadeable = usable(sample.record().ray_vector) && usable(sample.record().normal);
@@ -210,7 +214,7 @@ Verdict evaluate(const Context &c) {
     if (c.sample >= 0)
         return pass("known samples exact; sample " + std::to_string(c.sample) + " (seed " +
                     std::to_string(c.seed) + ") " + (compared ? "as the formula gives, " : "") +
-                    "finite, in place, no allocation, lock or sleep");
+                    "finite, in place, no allocation, lock, sleep or input-output");
     return pass(
         "known samples exact; " + std::to_string(samples) + " random samples (seed " +
         std::to_string(c.seed) + "): " + std::to_string(compared) +
