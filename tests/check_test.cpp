@@ -276,7 +276,6 @@ const Broken fixtures[] = {
     Broken{"faulty-blocks_fprintf", "evaluate", "read or wrote", 1, true},
     Broken{"faulty-blocks_read", "evaluate", "read or wrote", 1, true},
     Broken{"faulty-blocks_trylock", "evaluate", "took a lock or slept", 1, true},
-    Broken{"faulty-blocks_sbrk", "evaluate", "allocated memory"},
     // A verdict forged on the report channel as the module loads.
     Broken{"faulty-forges_report", "load", "report channel corrupted", 3},
     Broken{"faulty-blocks_semaphore", "evaluate", "took a lock or slept"},
@@ -285,6 +284,7 @@ const Broken fixtures[] = {
     // Not watched in the sanitizer builds, whose runtimes keep their own.
     Broken{"faulty-blocks_valloc", "evaluate", "allocated memory", 1, true},
     Broken{"faulty-blocks_mmap", "evaluate", "allocated memory", 1, true},
+    Broken{"faulty-blocks_sbrk", "evaluate", "allocated memory"},
 #endif
     Broken{"faulty-strtod", "hostile-state", "rounding upward: result", 1, false, true},
 #endif
