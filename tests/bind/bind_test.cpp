@@ -50,18 +50,7 @@ using gappa::Script;
 
 // The generator's Gappa definitions, as the proofs get them.
 std::string definitions() {
-    static const std::string text = [] {
-        std::string out;
-        FILE *p = popen("'" CORVALUME_GENERATOR "' gappa", "r");
-        if (!p)
-            return out;
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
-        pclose(p);
-        return out;
-    }();
+    static const std::string text = gappa::definitions(CORVALUME_GENERATOR);
     return text;
 }
 

@@ -6,6 +6,7 @@
 #include "tests/bind/gappa.h"
 
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -441,6 +442,19 @@ Real Script::evaluate(const Node &node) {
         mpfr_div(r, a.get(), b.get(), MPFR_RNDN);
         break;
     }
+    return out;
+}
+
+std::string definitions(const std::string &generator) {
+    std::string out;
+    FILE *p = popen(("'" + generator + "' gappa").c_str(), "r");
+    if (!p)
+        return out;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+        out.append(buffer, n);
+    pclose(p);
     return out;
 }
 

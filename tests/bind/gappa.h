@@ -69,6 +69,10 @@ class Script {
     std::map<std::string, Real> cache_;
 };
 
+// What `generator` prints as Gappa definitions (`generator gappa`), or ""
+// where it cannot be run.
+std::string definitions(const std::string &generator);
+
 // The script in `path` after the generator's Gappa definitions, as the
 // proofs run it.
 std::string script_text(const std::string &definitions, const std::string &path);

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/bind/gappa.h"
+
 namespace {
 
 std::string read(const std::string &path) {
@@ -32,19 +34,6 @@ std::string read(const std::string &path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-std::string generated() {
-    std::string out;
-    FILE *p = popen("'" CORVALUME_GENERATOR "' gappa", "r");
-    if (!p)
-        return out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-        out.append(buffer, n);
-    pclose(p);
-    return out;
 }
 
 // A literal's exact value as text, so that 0.5 and 0x1p-1 are one number.
@@ -106,7 +95,7 @@ TEST(Scripts, StateEachNumberOnce) {
     // The generator's values, by name.
     std::map<std::string, std::string> printed;
     const std::regex definition(R"(([A-Za-z_][A-Za-z0-9_]*) = ([^;\n]*);)");
-    const std::string defs = generated();
+    const std::string defs = corvalume_test::gappa::definitions(CORVALUME_GENERATOR);
     ASSERT_FALSE(defs.empty()) << "the generator printed nothing";
     for (auto it = std::sregex_iterator(defs.begin(), defs.end(), definition);
          it != std::sregex_iterator(); ++it) {
