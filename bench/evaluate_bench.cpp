@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/repetitions.h"
 #include "host/shader.h"
 #include "sandbox/host.h"
 #include "sandbox/literal.h"
@@ -104,93 +105,34 @@ constexpr double one_light_goal = 0.75;
 constexpr double sixteen_lights_goal = 1.1; // evaluate / floor
 constexpr double per_light_goal = 1.1;      // each further light, evaluate / floor
 
-// The quartiles of one benchmark's repetitions.
-struct Spread {
-    double low = NAN, median = NAN, high = NAN;
-};
-
-Spread quartiles(std::vector<double> v) {
-    if (v.empty())
-        return {};
-    std::sort(v.begin(), v.end());
-    auto at = [&](double q) {
-        const double i = q * static_cast<double>(v.size() - 1);
-        const auto k = static_cast<std::size_t>(i);
-        const double f = i - static_cast<double>(k);
-        return k + 1 < v.size() ? v[k] + f * (v[k + 1] - v[k]) : v[k];
-    };
-    return {at(0.25), at(0.5), at(0.75)};
-}
-
-// One goal: a ratio of two benchmarks' times, at most or at least a bound.
-// The ratio's spread runs from the quartiles that favour the goal least to
-// those that favour it most; the verdict holds across the whole spread or
-// says that the runs differ too much to tell.
-void goal(const char *text, Spread top, Spread bottom, bool at_most, double bound) {
-    const double median = top.median / bottom.median;
-    const double low = top.low / bottom.high, high = top.high / bottom.low;
-    const double worst = at_most ? high : low, best = at_most ? low : high;
-    const bool worst_ok = at_most ? worst <= bound : worst >= bound;
-    const bool best_ok = at_most ? best <= bound : best >= bound;
-    const bool median_ok = at_most ? median <= bound : median >= bound;
-    std::printf("goal: %s %s %.2f: %.2f (%.2f to %.2f between quartiles), %s\n", text,
-                at_most ? "<=" : ">=", bound, median, low, high,
-                worst_ok    ? "met"
-                : !best_ok  ? "not met"
-                : median_ok ? "met at the median, not across the spread"
-                            : "not met at the median, within the spread");
-}
-
-// Shows the aggregates as usual, keeps every repetition's time, and at the
-// end prints the medians with their quartiles and each goal.
-class Goals : public benchmark::ConsoleReporter {
+// The medians of every benchmark, then each goal.
+class Goals : public bench::Repetitions {
   public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        std::vector<Run> aggregates;
-        for (const Run &run : runs) {
-            if (run.error_occurred)
-                continue;
-            if (run.run_type == Run::RT_Aggregate)
-                aggregates.push_back(run);
-            else
-                ns[run.run_name.str()].push_back(run.GetAdjustedRealTime());
-        }
-        if (!aggregates.empty())
-            ConsoleReporter::ReportRuns(aggregates);
-    }
-
     void Finalize() override {
-        ConsoleReporter::Finalize();
-        auto at = [&](const std::string &name) {
-            const auto found = ns.find(name);
-            return found == ns.end() ? Spread{} : quartiles(found->second);
-        };
-        std::printf("\n%s, medians (quartiles) of %zu repetitions:\n", build,
-                    ns.empty() ? std::size_t{0} : ns.begin()->second.size());
+        Repetitions::Finalize();
+        std::printf("\n%s, medians (quartiles) of %zu repetitions:\n", build, count());
         for (const std::string lights : {"1", "4", "16"}) {
-            const Spread e = at("module_evaluate/" + lights), l = at("literal/" + lights),
-                         f = at("floor/" + lights);
+            const bench::Spread e = at("module_evaluate/" + lights), l = at("literal/" + lights),
+                                f = at("floor/" + lights);
             std::printf("  %2s lights: evaluate %.1f ns (%.1f to %.1f), literal %.1f ns (%.1f to "
                         "%.1f), floor %.1f ns (%.1f to %.1f); evaluate / literal %.2f, "
                         "evaluate / floor %.2f\n",
                         lights.c_str(), e.median, e.low, e.high, l.median, l.low, l.high, f.median,
                         f.low, f.high, e.median / l.median, e.median / f.median);
         }
-        goal("evaluate / literal at 1 light", at("module_evaluate/1"), at("literal/1"), true,
-             one_light_goal);
-        goal("evaluate / floor at 16 lights", at("module_evaluate/16"), at("floor/16"), true,
-             sixteen_lights_goal);
+        bench::goal("evaluate / literal at 1 light", at("module_evaluate/1"), at("literal/1"), true,
+                    one_light_goal);
+        bench::goal("evaluate / floor at 16 lights", at("module_evaluate/16"), at("floor/16"), true,
+                    sixteen_lights_goal);
         // A further light's cost: the difference between 16 and 1 light.
         const auto per_light = [&](const std::string &name) {
-            const Spread a = at(name + "/16"), b = at(name + "/1");
-            return Spread{(a.low - b.high) / 15, (a.median - b.median) / 15, (a.high - b.low) / 15};
+            const bench::Spread a = at(name + "/16"), b = at(name + "/1");
+            return bench::Spread{(a.low - b.high) / 15, (a.median - b.median) / 15,
+                                 (a.high - b.low) / 15};
         };
-        goal("evaluate / floor per further light", per_light("module_evaluate"), per_light("floor"),
-             true, per_light_goal);
+        bench::goal("evaluate / floor per further light", per_light("module_evaluate"),
+                    per_light("floor"), true, per_light_goal);
     }
-
-  private:
-    std::map<std::string, std::vector<double>> ns;
 };
 
 } // namespace

@@ -30,19 +30,35 @@ set_target_properties(corvalume_math PROPERTIES
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)
 
+# Decimal text: integer arithmetic only.
+add_library(corvalume_decimal STATIC
+  decimal/digits.cpp
+  decimal/exact_write.cpp
+  decimal/fast_read.cpp
+  decimal/layout.cpp
+  decimal/natural.cpp
+  decimal/powers.cpp
+  decimal/read.cpp
+  decimal/shortest.cpp
+  decimal/six.cpp
+  decimal/write.cpp
+)
+target_link_libraries(corvalume_decimal PUBLIC corvalume_flags)
+target_compile_options(corvalume_decimal PRIVATE -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections)
+set_target_properties(corvalume_decimal PROPERTIES
+  POSITION_INDEPENDENT_CODE ON
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON)
+
 # The servers, for the module file and for the checker's faulty fixtures.
 add_library(corvalume_core STATIC
   panel/interface.cpp
-  shader/decimal.cpp
-  shader/digits.cpp
-  shader/natural.cpp
-  shader/parse.cpp
   shader/evaluate.cpp
   shader/terms.cpp
   shader/handler.cpp
   shader/persist.cpp
 )
-target_link_libraries(corvalume_core PUBLIC corvalume_flags corvalume_math)
+target_link_libraries(corvalume_core PUBLIC corvalume_flags corvalume_math corvalume_decimal)
 target_compile_options(corvalume_core PRIVATE -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections)
 set_target_properties(corvalume_core PROPERTIES
   POSITION_INDEPENDENT_CODE ON
@@ -91,6 +107,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   target_compile_options(corvalume PRIVATE -mincoming-stack-boundary=2)
   target_compile_options(corvalume_math PRIVATE -mincoming-stack-boundary=2)
   target_compile_options(corvalume_core PRIVATE -mincoming-stack-boundary=2)
+  target_compile_options(corvalume_decimal PRIVATE -mincoming-stack-boundary=2)
   # The record and the activations' SSE2 check, built without SSE, so that
   # a processor without it is refused rather than stopped (it does no
   # arithmetic).

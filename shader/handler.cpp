@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "math/pair.h"
-#include "shader/decimal.h"
+#include "decimal/decimal.h"
 #include "shader/instance.h"
 #include "shader/shader.h"
 

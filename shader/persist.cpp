@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "shader/decimal.h"
+#include "decimal/decimal.h"
 #include "shader/shader.h"
 
 namespace corvalume {

@@ -12,21 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "fixture.h"
-#include "sandbox/store.h"
+#include "text.h"
 
 namespace corvalume_test {
 namespace {
-
-using sandbox::Store;
-
-constexpr int text_mode = 1;
-
-double value_of(std::uint64_t b) {
-    double v;
-    std::memcpy(&v, &b, sizeof v);
-    return v;
-}
 
 long count() {
     const char *text = std::getenv("CORVALUME_TEXT_COUNT");
@@ -48,43 +37,6 @@ std::vector<std::uint64_t> patterns() {
             all.push_back(field << 52 | fraction);
     return all;
 }
-
-class Text : public ShaderTest {
-  protected:
-    void SetUp() override {
-        ShaderTest::SetUp();
-        instance = make();
-    }
-
-    std::string describe(std::uint64_t r) {
-        std::memcpy(&params(instance).roughness, &r, 8);
-        params(instance).sheen = 1;
-        const std::string text = ops.describe(instance);
-        return text.substr(std::strlen("Corvalume:roughness:"),
-                           text.size() - std::strlen("Corvalume:roughness:") -
-                               std::strlen(" sheen: 1"));
-    }
-
-    std::string save(std::uint64_t r) {
-        std::memcpy(&params(instance).roughness, &r, 8);
-        Store store;
-        const SaveState state = store.saving(text_mode);
-        ops.save(instance, &state);
-        return reinterpret_cast<const char *>(store.writes.at(0).data());
-    }
-
-    // The roughness a text item loads as; `start` where it does not read.
-    std::uint64_t load(const std::string &item, std::uint64_t start) {
-        std::memcpy(&params(instance).roughness, &start, 8);
-        Store store;
-        store.items = {Store::text(item), Store::text("1")};
-        const LoadState state = store.loading(text_mode);
-        ops.load(instance, &state);
-        return bits(params(instance).roughness);
-    }
-
-    Instance instance = nullptr;
-};
 
 TEST_F(Text, AgreesWithTheLibraries) {
     std::mt19937_64 random(7);

@@ -1,7 +1,7 @@
 // Natural numbers in 32-bit limbs, least significant first.  Products and
 // sums go through 64-bit integers; nothing here touches a floating-point
 // register.
-#include "shader/natural.h"
+#include "decimal/natural.h"
 
 namespace corvalume {
 

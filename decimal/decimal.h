@@ -2,6 +2,12 @@
 // the text depends on neither the process locale nor the floating-point
 // state the host left set, and is the same on every build.
 //
+// Fast and exact: the shortest digits by the Schubfach method, %g's six
+// and the reading of up to 19 significant digits by one product with a
+// 128-bit power of five, each exact where it answers; where a product
+// cannot decide, big-number arithmetic on every digit of the value does
+// (decimal/exact.h), which no sampled double or text needed.
+//
 // Doubles travel as bit patterns here, never as values: on the 32-bit
 // host a double returned from a function passes through the x87 stack,
 // which quiets signalling NaNs.

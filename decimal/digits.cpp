@@ -2,9 +2,9 @@
 // (x * 5^-q) / 10^-q, an integer whose digits are read off by division by
 // 10^9.  Both are exact, so every digit is the true one; rounding then
 // works on the digits alone.
-#include "shader/digits.h"
+#include "decimal/digits.h"
 
-#include "shader/natural.h"
+#include "decimal/natural.h"
 
 namespace corvalume {
 namespace {

@@ -1,4 +1,6 @@
-// Reading decimal text as the nearest double, in integer arithmetic.
+// Reading decimal text as the nearest double, in integer arithmetic: by
+// one product with a power of five where that decides (decimal/fast.h),
+// and otherwise exactly, as follows.
 //
 // The text's value is D * 10^E with D a whole number of at most 63 digits.
 // With k chosen so that Q = floor(D * 10^E * 2^k) has 54 bits (fewer in
@@ -8,15 +10,18 @@
 // enough to round to nearest, ties to even, exactly.  Both sides are
 // whole numbers (10^E or 2^k on the side where the power is positive), so
 // the quotient and remainder are exact.
-#include "shader/decimal.h"
+#include "decimal/decimal.h"
 
-#include "shader/double.h"
-#include "shader/natural.h"
+#include "decimal/double.h"
+#include "decimal/exact.h"
+#include "decimal/fast.h"
+#include "decimal/natural.h"
 
 namespace corvalume {
 namespace {
 
 constexpr std::size_t longest = 63;
+constexpr int fast_digits = 19; // 10^19 - 1 is below 2^64
 
 bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -117,18 +122,60 @@ bool nearest(const Natural &d, int digits, int e, std::uint64_t *bits) {
     return true;
 }
 
-bool read_decimal(const char *p, const char *end, std::uint64_t *bits) {
-    Natural d(0);
-    int digits = 0, shift = 0;
-    bool seen = false, point = false;
+// An optional point among the digits, then an optional exponent.  The
+// first 19 significant digits are gathered in w, trailing zeros counted
+// apart, so that 1.000000000000000000000 still takes the fast way; past
+// them the value lies strictly between w and w + 1 units, and where both
+// read as the same double, so does it.
+// Up to 19 digits, gathered nine at a time in 32 bits (64-bit products
+// are library calls on the 32-bit builds).
+struct Gathered {
+    std::uint64_t high = 0; // the digits before the last `count`
+    std::uint32_t low = 0;
+    int count = 0, digits = 0;
+
+    void push(std::uint32_t digit) {
+        low = low * 10 + digit;
+        ++digits;
+        if (++count == 9) {
+            high = high * 1000000000 + low;
+            low = 0;
+            count = 0;
+        }
+    }
+    std::uint64_t value() const {
+        constexpr std::uint32_t tens[9] = {1,      10,      100,      1000,     10000,
+                                           100000, 1000000, 10000000, 100000000};
+        return high ? high * tens[count] + low : low;
+    }
+};
+
+bool read_decimal(const char *p, const char *end, bool fast, std::uint64_t *bits) {
+    const char *const first = p;
+    Gathered w;
+    int digits = 0, zeros = 0, tail = 0, shift = 0;
+    bool seen = false, point = false, full = false;
     for (; p != end; ++p) {
         if (*p == '.' && !point) {
             point = true;
         } else if (is_digit(*p)) {
             seen = true;
             if (digits > 0 || *p != '0') {
-                d.multiply_add(10, static_cast<std::uint32_t>(*p - '0'));
                 ++digits;
+                if (full) {
+                    ++tail;
+                } else if (*p == '0') {
+                    ++zeros;
+                } else {
+                    for (; zeros > 0 && w.digits < fast_digits; --zeros)
+                        w.push(0);
+                    if (w.digits < fast_digits) {
+                        w.push(static_cast<std::uint32_t>(*p - '0'));
+                    } else { // this digit and the zeros before it are past w
+                        full = true;
+                        tail = zeros + 1;
+                    }
+                }
             }
             shift -= point;
         } else {
@@ -137,6 +184,7 @@ bool read_decimal(const char *p, const char *end, std::uint64_t *bits) {
     }
     if (!seen)
         return false;
+    const char *const stop = p;
     int exponent = 0;
     if (p != end) {
         if (lower(*p) != 'e' || ++p == end)
@@ -153,16 +201,33 @@ bool read_decimal(const char *p, const char *end, std::uint64_t *bits) {
         if (negative)
             exponent = -exponent;
     }
-    if (d.zero()) {
+    if (digits == 0) {
         *bits = 0;
         return true;
     }
+    if (fast && !full) {
+        const Fast answer = nearest_fast(w.value(), exponent + shift + zeros, bits);
+        if (answer != Fast::undecided)
+            return answer == Fast::done;
+    } else if (fast) {
+        std::uint64_t below, above;
+        const Fast low = nearest_fast(w.value(), exponent + shift + tail, &below);
+        const Fast high = nearest_fast(w.value() + 1, exponent + shift + tail, &above);
+        if (low == Fast::beyond && high == Fast::beyond)
+            return false;
+        if (low == Fast::done && high == Fast::done && below == above) {
+            *bits = below;
+            return true;
+        }
+    }
+    Natural d(0);
+    for (p = first; p != stop; ++p)
+        if (is_digit(*p) && (!d.zero() || *p != '0'))
+            d.multiply_add(10, static_cast<std::uint32_t>(*p - '0'));
     return nearest(d, digits, exponent + shift, bits);
 }
 
-} // namespace
-
-bool parse_exact(const char *text, std::size_t length, std::uint64_t *bits) noexcept {
+bool parse(const char *text, std::size_t length, bool fast, std::uint64_t *bits) {
     const char *p = text;
     const char *end = text + length;
     while (p != end && is_space(*p))
@@ -176,14 +241,28 @@ bool parse_exact(const char *text, std::size_t length, std::uint64_t *bits) noex
     if (*p == '-' || *p == '+')
         ++p;
     std::uint64_t magnitude;
-    if (is_word(p, end, "inf") || is_word(p, end, "infinity"))
+    const bool word = p != end && !is_digit(*p) && *p != '.'; // numbers first
+    if (word && (is_word(p, end, "inf") || is_word(p, end, "infinity")))
         magnitude = exponent_bits;
-    else if (read_nan(p, end, &magnitude))
+    else if (word && read_nan(p, end, &magnitude))
         magnitude |= exponent_bits;
-    else if (!read_decimal(p, end, &magnitude))
+    else if (!read_decimal(p, end, fast, &magnitude))
         return false;
     *bits = sign | magnitude;
     return true;
 }
 
+} // namespace
+
+bool parse_exact(const char *text, std::size_t length, std::uint64_t *bits) noexcept {
+    return parse(text, length, true, bits);
+}
+
+namespace exact {
+
+bool parse(const char *text, std::size_t length, std::uint64_t *bits) noexcept {
+    return corvalume::parse(text, length, false, bits);
+}
+
+} // namespace exact
 } // namespace corvalume
