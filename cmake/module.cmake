@@ -87,7 +87,8 @@ if(WIN32)
     -Wl,--no-insert-timestamp
     -Wl,--major-os-version=5 -Wl,--minor-os-version=1
     -Wl,--major-subsystem-version=5 -Wl,--minor-subsystem-version=1)
-  target_link_libraries(corvalume PRIVATE msvcrt kernel32 gcc)
+  # libgcc after every library that may need its integer helpers.
+  target_link_libraries(corvalume PRIVATE corvalume_math corvalume_decimal msvcrt kernel32 gcc)
 else()
   # DT_HASH beside DT_GNU_HASH, so that loaders older than glibc 2.5 find
   # the record.  The version script's path goes through -Xlinker, which

@@ -55,13 +55,18 @@ std::vector<void (*)(void *)> &load_hooks() {
 
 namespace {
 
-std::string system_message(DWORD code) {
+// The system's text for an error, its placeholders ("%1 is not a valid
+// Win32 application") filled with `subject`.
+std::string system_message(DWORD code, const std::string &subject) {
     char text[512];
     DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                              code, 0, text, sizeof text, nullptr);
     while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' '))
         --n;
-    return n ? std::string(text, n) : "error " + std::to_string(code);
+    std::string message = n ? std::string(text, n) : "error " + std::to_string(code);
+    for (std::size_t at; (at = message.find("%1")) != std::string::npos;)
+        message.replace(at, 2, subject);
+    return message;
 }
 
 // The libraries a file imports that the loader cannot find, as text, for
@@ -98,7 +103,7 @@ std::unique_ptr<Module> Module::open(const std::string &path, std::string *error
     if (!handle) {
         // Taken first: building the message may change the thread's last error.
         const DWORD code = GetLastError();
-        *error = path + ": " + system_message(code) +
+        *error = path + ": " + system_message(code, "the file") +
                  (code == ERROR_MOD_NOT_FOUND ? missing_libraries(path, where) : "") +
                  other_kind(path);
         return nullptr;

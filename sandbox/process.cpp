@@ -131,7 +131,8 @@ HANDLE report_handle = nullptr;
 } // namespace
 
 Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
-                const std::vector<std::string> &environment, bool report, std::size_t keep) {
+                const std::vector<std::string> &environment, bool report, std::size_t keep,
+                const std::string &notice) {
     Run run(keep);
     HANDLE out_read, out_write, err_read, err_write, rep_read = nullptr, rep_write = nullptr;
     if (!child_pipe(&out_read, &out_write))
@@ -194,8 +195,18 @@ Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
         reader(rep_read ? rep_read : INVALID_HANDLE_VALUE,
                [&](const char *d, std::size_t n) { keep_report(&run.report, d, n); }),
     };
-    const DWORD waited =
-        WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeout_seconds) * 1000);
+    DWORD waited = WAIT_TIMEOUT;
+    int left = timeout_seconds;
+    if (!notice.empty() && timeout_seconds > notice_seconds) {
+        waited = WaitForSingleObject(process.hProcess, notice_seconds * 1000);
+        left -= notice_seconds;
+        if (waited == WAIT_TIMEOUT) {
+            std::fprintf(stderr, "%s\n", notice.c_str());
+            std::fflush(stderr);
+        }
+    }
+    if (waited == WAIT_TIMEOUT)
+        waited = WaitForSingleObject(process.hProcess, static_cast<DWORD>(left) * 1000);
     if (waited != WAIT_OBJECT_0) {
         TerminateProcess(process.hProcess, 1);
         WaitForSingleObject(process.hProcess, INFINITE);
@@ -302,7 +313,8 @@ bool drain(int fd, Capture *capture, std::string *report) {
 } // namespace
 
 Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
-                const std::vector<std::string> &environment, bool report, std::size_t keep) {
+                const std::vector<std::string> &environment, bool report, std::size_t keep,
+                const std::string &notice) {
     Run run(keep);
     int out[2], err[2], rep[2] = {-1, -1};
     if (pipe2(out, O_CLOEXEC) != 0)
@@ -390,7 +402,14 @@ Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
     };
 
     const auto start = std::chrono::steady_clock::now();
-    const int status = gather(start + std::chrono::seconds(timeout_seconds), true);
+    int status = -1;
+    if (!notice.empty() && timeout_seconds > notice_seconds) {
+        status = gather(start + std::chrono::seconds(notice_seconds), true);
+        if (status < 0)
+            std::fprintf(stderr, "%s\n", notice.c_str());
+    }
+    if (status < 0)
+        status = gather(start + std::chrono::seconds(timeout_seconds), true);
     // Whatever the child started ends now too, and with it the last
     // writers of the pipes: what they hold is read for a moment more.
     kill(-child, SIGKILL);

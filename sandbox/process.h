@@ -49,9 +49,14 @@ struct Run {
 // ("NAME=value") added to this process's, for at most `timeout_seconds`,
 // keeping the first and last `keep` bytes of its standard output and of
 // its error.  With `report`, the child has a report channel (report()).
+// A child still running after `notice_seconds` makes `notice` appear on
+// standard error once (nothing where it is empty), so that a long wait
+// says what it waits for.
 Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
                 const std::vector<std::string> &environment = {}, bool report = false,
-                std::size_t keep = 4096);
+                std::size_t keep = 4096, const std::string &notice = {});
+
+constexpr int notice_seconds = 5;
 
 // In a child given a report channel: writes to it (nothing elsewhere).
 // The first call takes the channel out of the environment and out of

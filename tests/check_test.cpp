@@ -301,16 +301,20 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, CheckCatches, testing::ValuesIn(fixtures),
                          });
 
 // A module that closes the checker's channels and never returns from its
-// constructor: the limit holds.
+// constructor: the limit holds, and the wait says what it waits for.
 TEST(Check, HoldsItsLimitOnAModuleThatHangsSilently) {
     const auto start = std::chrono::steady_clock::now();
     const Outcome r =
-        sandbox_check("'" CORVALUME_FIXTURES "/faulty-silent_hang.p' --only load --timeout 2");
+        sandbox_check("'" CORVALUME_FIXTURES "/faulty-silent_hang.p' --only load --timeout 7");
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     EXPECT_EQ(r.status, 3) << r.out;
     EXPECT_NE(r.out.find("TIMEOUT load"), std::string::npos) << r.out;
-    EXPECT_LT(seconds.count(), 10);
+    EXPECT_NE(r.out.find("check load: still running after 5 s; waiting for its process to "
+                         "finish, for at most 7 s (--timeout)"),
+              std::string::npos)
+        << r.out;
+    EXPECT_LT(seconds.count(), 15);
 }
 
 // A module that ends the process, successfully, as it loads: no check,

@@ -63,17 +63,22 @@ TEST_F(Render, NotesWhatItsColoursClip) {
         << bright.out;
     const Outcome plain = sandbox_tool("render '" CORVALUME_MODULE "' --size 16 -o '" + file + "'");
     EXPECT_EQ(plain.status, 0) << plain.out;
-    EXPECT_EQ(plain.out.find("note:"), std::string::npos) << plain.out;
+    EXPECT_EQ(plain.out.find("beyond the colour scale"), std::string::npos) << plain.out;
 }
 
-// The contact sheet in the README is what the module draws now.
-TEST_F(Render, TheReadmesContactSheetIsCurrent) {
-    const Outcome r =
-        sandbox_tool("render '" CORVALUME_MODULE "' --sheet --size 96 -o '" + file + "'");
-    ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(slurp(file) == slurp(CORVALUME_SOURCE "/docs/contact-sheet.png"))
-        << "make it again: corvalume-sandbox render MODULE --sheet --size 96 -o "
-           "docs/contact-sheet.png";
+// The pictures in the README are what the module draws now, the contact
+// sheet at the size the main job renders it.
+TEST_F(Render, TheReadmesPicturesAreCurrent) {
+    for (const std::string picture :
+         {"contact-sheet.png --sheet", "composite.png --composite --size 256"}) {
+        const std::string name = picture.substr(0, picture.find(' '));
+        const std::string options = picture.substr(picture.find(' ') + 1);
+        const Outcome r =
+            sandbox_tool("render '" CORVALUME_MODULE "' " + options + " -o '" + file + "'");
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_TRUE(slurp(file) == slurp(CORVALUME_SOURCE "/docs/" + name))
+            << "make it again: corvalume-sandbox render MODULE " << options << " -o docs/" << name;
+    }
 }
 
 TEST_F(Render, ReportsAFileItCannotWrite) {

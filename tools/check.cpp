@@ -173,8 +173,12 @@ Outcome run_isolated(const checks::Check &check, const checks::Context &context,
     }
     if (verbose)
         arguments.push_back("--verbose");
+    const std::string notice = std::string("check ") + check.name + ": still running after " +
+                               std::to_string(sandbox::notice_seconds) +
+                               " s; waiting for its process to finish, for at most " +
+                               std::to_string(timeout) + " s (--timeout)";
     const sandbox::Run run = sandbox::run_program(
-        arguments, timeout, {"ASAN_OPTIONS=handle_segv=0:handle_sigill=0"}, true);
+        arguments, timeout, {"ASAN_OPTIONS=handle_segv=0:handle_sigill=0"}, true, 4096, notice);
     std::string verdict;
     std::int64_t sample = -1;
     std::vector<std::string> log;

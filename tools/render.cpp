@@ -293,7 +293,8 @@ int render(const Args &args) {
                    stderr);
         return exit_usage;
     }
-    if (o.lights.empty()) {
+    const bool key_light = o.lights.empty();
+    if (key_light) {
         sandbox::Light key;
         key.direction[0] = -1;
         key.direction[1] = 1;
@@ -346,7 +347,8 @@ int render(const Args &args) {
         page.title.push_back("roughness " + percent(o.roughness) + ", sheen " + percent(o.sheen));
     page.title.push_back(lights_line(o.lights));
     if (!o.composite)
-        page.title.push_back("colours full at +-" + number("%.3g", range) +
+        page.title.push_back(std::string("colours full at ") + font::plus_minus +
+                             number("%.3g", range) +
                              (o.scale > 0   ? ", fixed"
                               : largest > 0 ? ", the largest term"
                                             : ", every term is 0"));
@@ -364,6 +366,12 @@ int render(const Args &args) {
     page.bar = !o.composite;
     page.bar_labels = {number("%+.3g", range), "0", number("%+.3g", -range)};
 
+    if (o.sheet && !o.composite)
+        page.notes.push_back("one colour scale for every sphere, so that they compare: the term "
+                             "grows with sheen");
+    if (key_light)
+        page.notes.push_back(std::string(o.composite ? "dark" : "blue") +
+                             " crescent at the lower right: the side turned away from the light");
     if (const double share = clipped_percent(spheres, range, o.composite); share > 0)
         page.notes.push_back(
             number("%.3g", share) + "% of sphere pixels " +
