@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/load.h"
 #include "bench/repetitions.h"
 #include "host/shader.h"
 #include "sandbox/host.h"
@@ -27,12 +28,7 @@ constexpr int sample_count = 64;
 
 struct Scene {
     explicit Scene(int lights) {
-        std::string error;
-        module = sandbox::Module::open(CORVALUME_MODULE, &error);
-        if (!module) {
-            std::fprintf(stderr, "cannot load %s: %s\n", CORVALUME_MODULE, error.c_str());
-            std::exit(1);
-        }
+        module = bench::load_module();
         host.activate(*module->server(CLASS_SHADER_HANDLER), 1, &ops);
         items = static_cast<const ItemInfoService *>(host.lookup()(SERVICE_ITEM_INFO, 0));
         instance = ops.create();

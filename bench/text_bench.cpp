@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/load.h"
 #include "bench/repetitions.h"
 #include "host/shader.h"
 #include "sandbox/host.h"
@@ -72,12 +73,7 @@ struct Transfer {
 
 struct Shader {
     Shader() {
-        std::string error;
-        module = sandbox::Module::open(CORVALUME_MODULE, &error);
-        if (!module) {
-            std::fprintf(stderr, "cannot load %s: %s\n", CORVALUME_MODULE, error.c_str());
-            std::exit(1);
-        }
+        module = bench::load_module();
         host.activate(*module->server(CLASS_SHADER_HANDLER), 1, &ops);
         instance = ops.create();
         self = static_cast<ShaderInstance *>(instance);
@@ -145,34 +141,26 @@ void save(benchmark::State &state) {
         i += 2;
     }
 }
-void printf_17g(benchmark::State &state) {
+// Two values in `format`, as the C library writes them.
+void printf_two(benchmark::State &state, const char *format) {
     const auto &v = set_of(state);
     char text[64];
     unsigned i = 0;
     for (auto _ : state) {
-        std::snprintf(text, sizeof text, "%.17g", v[i % value_count]);
-        std::snprintf(text, sizeof text, "%.17g", v[(i + 1) % value_count]);
+        std::snprintf(text, sizeof text, format, v[i % value_count]);
+        std::snprintf(text, sizeof text, format, v[(i + 1) % value_count]);
         benchmark::DoNotOptimize(text);
         i += 2;
     }
 }
+void printf_17g(benchmark::State &state) { printf_two(state, "%.17g"); }
+void printf_g(benchmark::State &state) { printf_two(state, "%g"); }
 void describe(benchmark::State &state) {
     const auto &v = set_of(state);
     unsigned i = 0;
     for (auto _ : state) {
         shader().set(v[i % value_count], v[(i + 1) % value_count]);
         benchmark::DoNotOptimize(shader().describe());
-        i += 2;
-    }
-}
-void printf_g(benchmark::State &state) {
-    const auto &v = set_of(state);
-    char text[64];
-    unsigned i = 0;
-    for (auto _ : state) {
-        std::snprintf(text, sizeof text, "%g", v[i % value_count]);
-        std::snprintf(text, sizeof text, "%g", v[(i + 1) % value_count]);
-        benchmark::DoNotOptimize(text);
         i += 2;
     }
 }
