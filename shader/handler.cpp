@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "math/pair.h"
 #include "decimal/decimal.h"
+#include "math/pair.h"
 #include "shader/instance.h"
 #include "shader/shader.h"
 
