@@ -10,14 +10,18 @@
 #if defined(_WIN32)
 #include <thread>
 #include <windows.h>
+// After windows.h.
+#include <tlhelp32.h>
 
 #include "sandbox/utf8.h"
 #else
 #include <cerrno>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -213,9 +217,15 @@ Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
         run.ending = Run::timed_out;
     }
     // Whatever the child started goes with it, and with it the last
-    // writers of the pipes.
-    if (job)
+    // writers of the pipes; what still ran when the child ended is told.
+    if (job) {
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+        if (run.ending != Run::timed_out &&
+            QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+                                      sizeof accounting, nullptr))
+            run.left_running = static_cast<int>(accounting.ActiveProcesses);
         TerminateJobObject(job, 1);
+    }
     DWORD status = 0;
     GetExitCodeProcess(process.hProcess, &status);
     for (std::thread &r : readers)
@@ -228,6 +238,21 @@ Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
         run.ending = status >= 0xc0000000u ? Run::crashed : Run::exited;
     }
     return run;
+}
+
+void adopt_orphans() {}
+
+int thread_count() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    int n = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        n += entry.th32OwnerProcessID == GetCurrentProcessId();
+    CloseHandle(snapshot);
+    return n;
 }
 
 void take_report_channel() {
@@ -289,6 +314,74 @@ std::string own_path() {
 #else
 
 namespace {
+
+bool adopting = false;
+
+// The fields of /proc/PID/stat after the command's closing parenthesis:
+// state, parent, process group.
+bool stat_of(pid_t pid, pid_t *parent, pid_t *group) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    FILE *f = std::fopen(path, "r");
+    if (!f)
+        return false;
+    char line[1024];
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    const char *close = read ? std::strrchr(line, ')') : nullptr;
+    char state;
+    int p, g;
+    if (!close || std::sscanf(close + 1, " %c %d %d", &state, &p, &g) != 3 || state == 'Z')
+        return false; // gone, or a zombie: nothing runs
+    *parent = p;
+    *group = g;
+    return true;
+}
+
+template <class F> void each_process(F f) {
+    DIR *d = opendir("/proc");
+    if (!d)
+        return;
+    while (const dirent *e = readdir(d)) {
+        const int pid = std::atoi(e->d_name);
+        pid_t parent, group;
+        if (pid > 0 && stat_of(pid, &parent, &group))
+            f(pid, parent, group);
+    }
+    closedir(d);
+}
+
+// The running processes in a process group.
+int group_members(pid_t group) {
+    int n = 0;
+    each_process([&](pid_t, pid_t, pid_t g) { n += g == group; });
+    return n;
+}
+
+// The running processes this one adopted: a child's children that it left.
+std::vector<pid_t> orphans() {
+    std::vector<pid_t> found;
+    if (adopting)
+        each_process([&](pid_t pid, pid_t parent, pid_t) {
+            if (parent == getpid())
+                found.push_back(pid);
+        });
+    return found;
+}
+
+// Ends the adopted processes, and those they leave in turn.
+void end_orphans() {
+    for (int round = 0; round < 100; ++round) {
+        const std::vector<pid_t> left = orphans();
+        if (left.empty())
+            return;
+        for (pid_t pid : left) {
+            kill(pid, SIGKILL);
+            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+}
 
 int report_fd = -1;
 constexpr int child_report_fd = 3;
@@ -411,8 +504,17 @@ Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
     if (status < 0)
         status = gather(start + std::chrono::seconds(timeout_seconds), true);
     // Whatever the child started ends now too, and with it the last
-    // writers of the pipes: what they hold is read for a moment more.
+    // writers of the pipes: what they hold is read for a moment more.  What
+    // still ran when the child ended is told.
+    if (status >= 0) {
+        run.left_running = group_members(child);
+        for (pid_t pid : orphans()) {
+            pid_t parent, group;
+            run.left_running += stat_of(pid, &parent, &group) && group != child;
+        }
+    }
     kill(-child, SIGKILL);
+    end_orphans();
     if (status < 0) {
         while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }
@@ -429,6 +531,18 @@ Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
         if (s.fd >= 0)
             close(s.fd);
     return run;
+}
+
+void adopt_orphans() { adopting = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0; }
+
+int thread_count() {
+    int n = 0;
+    if (DIR *d = opendir("/proc/self/task")) {
+        while (const dirent *e = readdir(d))
+            n += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return n;
 }
 
 void take_report_channel() {

@@ -36,9 +36,10 @@ class Capture {
 struct Run {
     explicit Run(std::size_t keep) : out(keep), err(keep) {}
     enum Ending { exited, crashed, timed_out, not_started } ending = not_started;
-    int code = 0;       // the exit status, or the signal (Linux) or exception code (Windows)
-    Capture out, err;   // standard output and error
-    std::string report; // what the child wrote to its report channel (at most 1 MiB)
+    int code = 0;         // the exit status, or the signal (Linux) or exception code (Windows)
+    Capture out, err;     // standard output and error
+    std::string report;   // what the child wrote to its report channel (at most 1 MiB)
+    int left_running = 0; // processes the child started still running when it ended (ended now)
 
     // "exited with status 1", "killed by signal 11 (Segmentation fault)",
     // "ended by exception 0xc0000005", "timed out after 5 s", ...
@@ -57,6 +58,15 @@ Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
                 std::size_t keep = 4096, const std::string &notice = {});
 
 constexpr int notice_seconds = 5;
+
+// Makes this process the one that inherits every orphan of the programs
+// it runs (Linux: a child subreaper), so that run_program finds and ends
+// the processes a child started even where they left its process group or
+// session; on Windows the job object already holds them.
+void adopt_orphans();
+
+// The threads of this process.
+int thread_count();
 
 // In a child given a report channel: writes to it (nothing elsewhere).
 // The first call takes the channel out of the environment and out of

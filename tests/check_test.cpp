@@ -261,6 +261,8 @@ const Broken fixtures[] = {
     Broken{"faulty-sets_locale", "describe", "describe changed the locale: \"C\" before; \""},
     Broken{"faulty-fast_math", "load", "loading changed the floating-point state: MXCSR 0x1f80", 1,
            true},
+    Broken{"faulty-leaves_thread", "load",
+           "1 thread the module started still running after unloading", 1, true},
     Broken{"faulty-early_lookup", "panel",
            "the lookup was stored in the panel services before create_panel"},
     Broken{"faulty-libm", "imports", "imports the maths function", 1, true, true},
@@ -350,33 +352,49 @@ TEST(Check, BoundsWhatAModulePrints) {
     EXPECT_LT(usage.ru_maxrss, 512 * 1024) << "kilobytes at the peak";
 }
 
-// A module whose constructor starts a process that keeps the output open:
-// the check ends when its own process does, and takes that one with it.
+// Whether a process still runs: gone, or a zombie waiting for its parent,
+// within a second.
+bool still_runs(int pid) {
+    for (int tries = 0; tries < 100; ++tries) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        if (close == std::string::npos || line.compare(close + 2, 1, "Z") == 0)
+            return false;
+        usleep(10000);
+    }
+    return true;
+}
+
+// Modules whose constructor starts a process that keeps the output open:
+// in the checker's process group, or (a grandchild that calls setsid) out
+// of it.  Each check that loaded it fails, saying so, and ends with its own
+// process, taking the module's with it.
 TEST(Check, LeavesNoProcessBehind) {
     const std::string pids = testing::TempDir() + "corvalume-pids-" + std::to_string(getpid());
-    std::remove(pids.c_str());
-    const Outcome r = sandbox_tool("check '" CORVALUME_FIXTURES
-                                   "/faulty-forks.p' --only load --only record --timeout 20",
-                                   {"CORVALUME_FIXTURE_PIDS=" + pids});
-    EXPECT_EQ(r.status, 0) << r.out;
-    std::ifstream in(pids);
-    int pid, count = 0;
-    while (in >> pid) {
-        ++count;
-        // Gone, or a zombie waiting for init to collect it.
-        bool alive = true;
-        for (int tries = 0; tries < 100 && alive; ++tries) {
-            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-            std::string line;
-            std::getline(stat, line);
-            const auto close = line.rfind(')');
-            alive = close != std::string::npos && line.compare(close + 2, 1, "Z") != 0;
-            if (alive)
-                usleep(10000);
+    for (const char *fixture : {"faulty-forks", "faulty-escapes"}) {
+        std::remove(pids.c_str());
+        const Outcome r = sandbox_tool("check '" CORVALUME_FIXTURES "/" + std::string(fixture) +
+                                           ".p' --only load --only record --timeout 20",
+                                       {"CORVALUME_FIXTURE_PIDS=" + pids});
+        EXPECT_EQ(r.status, 1) << r.out;
+        for (const char *check : {"FAIL    load ", "FAIL    record "}) {
+            EXPECT_NE(r.out.find(check), std::string::npos) << r.out;
         }
-        EXPECT_FALSE(alive) << "process " << pid << " outlived the check";
+        EXPECT_NE(r.out.find("but the module left 1 process running when the check ended (ended "
+                             "now)"),
+                  std::string::npos)
+            << r.out;
+        std::ifstream in(pids);
+        int pid, count = 0;
+        while (in >> pid) {
+            ++count;
+            EXPECT_FALSE(still_runs(pid))
+                << fixture << ": process " << pid << " outlived the check";
+        }
+        EXPECT_EQ(count, 2) << fixture; // the load and record checks each loaded the module
     }
-    EXPECT_GE(count, 2); // the load and record checks each loaded the module
     std::remove(pids.c_str());
 }
 

@@ -195,6 +195,17 @@ Outcome run_isolated(const checks::Check &check, const checks::Context &context,
     Outcome o = run.ending == sandbox::Run::exited && corrupted_report(run.report)
                     ? Outcome{check.name, false, "CRASH", "report channel corrupted"}
                     : outcome(check, run, escaped(verdict), timeout);
+    // Work the module left running when the check's process ended: ended
+    // now, and a failure of the check that loaded it.
+    if (run.left_running > 0) {
+        const std::string left = "the module left " + std::to_string(run.left_running) +
+                                 (run.left_running == 1 ? " process" : " processes") +
+                                 " running when the check ended (ended now)";
+        if (o.passed)
+            o = {check.name, false, "FAIL", o.text + ", but " + left};
+        else
+            o.text += "; " + left;
+    }
     o.sample = sample;
     o.log = std::move(log);
     for (const sandbox::Capture *c : {&run.out, &run.err})
@@ -320,10 +331,13 @@ int check(const Args &args) {
     // checked, and each other check is skipped.
     const checks::Check &load_check = checks::all().front();
     const Outcome load = run_isolated(load_check, context, timeout, verbose);
-    // A module that loads but changes the floating-point state as it does
-    // fails load, and is checked on: it loads.
-    const bool unloadable =
-        !load.passed && load.text.find(" changed the floating-point state") == std::string::npos;
+    // A module that loads but changes the floating-point state as it does,
+    // or leaves a thread or a process running, fails load, and is checked
+    // on: it loads.
+    bool unloadable = !load.passed;
+    for (const char *loaded : {" changed the floating-point state", "still running after unloading",
+                               "running when the check ended"})
+        unloadable = unloadable && load.text.find(loaded) == std::string::npos;
 
     // A load failure is reported, selected or not: it explains the skips.
     if (unloadable && selected.front() != &load_check)

@@ -185,6 +185,8 @@ int main(int argc, char **argv) {
     cli::Args args(argv + 2, argv + argc);
     if (command == "check-one" || std::getenv(child_marker))
         end_crashes_at_once();
+    else // the parent: whatever the module starts comes back to it to end
+        sandbox::adopt_orphans();
     for (std::string &a : args)
         if (a == "-h")
             a = "--help";

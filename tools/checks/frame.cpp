@@ -2,10 +2,13 @@
 // table, the version rule, and the host services each server needs.
 #include "tools/checks/common.h"
 
+#include <chrono>
 #include <cstring>
 #include <set>
+#include <thread>
 
 #include "sandbox/binary.h"
+#include "sandbox/process.h"
 
 namespace checks {
 // Loading, startup, shutdown and unloading, each compared like a call (each
@@ -13,6 +16,7 @@ namespace checks {
 // denormals, as fast-maths start-up files do, a narrower x87 precision) stays set for the whole
 // host.
 Verdict load(const Context &c) {
+    const int threads = sandbox::thread_count();
     std::unique_ptr<Module> m;
     guard::step("loading", [&] { m = open(c); });
     const ModuleRecord &r = m->record();
@@ -21,6 +25,16 @@ Verdict load(const Context &c) {
     if (r.shutdown)
         guard::step("shutdown", [&] { r.shutdown(); });
     guard::step("unloading", [&] { m.reset(); });
+    // A thread the module started and left runs on in the host, its code
+    // gone: allowed a moment to end.
+    int left = sandbox::thread_count() - threads;
+    for (int i = 0; i < 50 && left > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        left = sandbox::thread_count() - threads;
+    }
+    if (left > 0)
+        return fail(std::to_string(left) + (left == 1 ? " thread" : " threads") +
+                    " the module started still running after unloading");
     // A change is reported as the check's failure by the caller.
     return pass("loads through the system's loader and has _mod_descrip; loading, startup, "
                 "shutdown and unloading keep the floating-point state");
