@@ -22,6 +22,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -136,7 +137,7 @@ HANDLE report_handle = nullptr;
 
 Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
                 const std::vector<std::string> &environment, bool report, std::size_t keep,
-                const std::string &notice) {
+                const std::string &notice, long memory_mib) {
     Run run(keep);
     HANDLE out_read, out_write, err_read, err_write, rep_read = nullptr, rep_write = nullptr;
     if (!child_pipe(&out_read, &out_write))
@@ -163,6 +164,10 @@ Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
     HANDLE job = CreateJobObjectA(nullptr, nullptr);
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (memory_mib > 0) {
+        limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+        limits.ProcessMemoryLimit = static_cast<SIZE_T>(memory_mib) << 20;
+    }
     if (job)
         SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
 
@@ -224,6 +229,10 @@ Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
             QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
                                       sizeof accounting, nullptr))
             run.left_running = static_cast<int>(accounting.ActiveProcesses);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION used{};
+        if (QueryInformationJobObject(job, JobObjectExtendedLimitInformation, &used, sizeof used,
+                                      nullptr))
+            run.peak_kib = static_cast<long>(used.PeakProcessMemoryUsed >> 10);
         TerminateJobObject(job, 1);
     }
     DWORD status = 0;
@@ -241,6 +250,8 @@ Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
 }
 
 void adopt_orphans() {}
+
+void limit_memory(long) {} // the parent's job object holds the limit
 
 int thread_count() {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
@@ -407,7 +418,7 @@ bool drain(int fd, Capture *capture, std::string *report) {
 
 Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
                 const std::vector<std::string> &environment, bool report, std::size_t keep,
-                const std::string &notice) {
+                const std::string &notice, long /*memory_mib: the child limits itself*/) {
     Run run(keep);
     int out[2], err[2], rep[2] = {-1, -1};
     if (pipe2(out, O_CLOEXEC) != 0)
@@ -471,8 +482,11 @@ Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
     auto gather = [&](std::chrono::steady_clock::time_point until, bool until_child_ends) {
         int status = 0;
         for (;;) {
-            if (until_child_ends && waitpid(child, &status, WNOHANG) == child)
+            rusage usage{};
+            if (until_child_ends && wait4(child, &status, WNOHANG, &usage) == child) {
+                run.peak_kib = usage.ru_maxrss;
                 return status;
+            }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 until - std::chrono::steady_clock::now());
             if (left.count() <= 0)
@@ -534,6 +548,20 @@ Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
 }
 
 void adopt_orphans() { adopting = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0; }
+
+void limit_memory(long mib) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    if (mib > 0) {
+        const rlim_t bytes = static_cast<unsigned long long>(mib) << 20 < RLIM_INFINITY
+                                 ? static_cast<rlim_t>(static_cast<unsigned long long>(mib) << 20)
+                                 : RLIM_INFINITY;
+        const rlimit limit{bytes, bytes};
+        setrlimit(RLIMIT_AS, &limit);
+    }
+#else
+    (void)mib;
+#endif
+}
 
 int thread_count() {
     int n = 0;

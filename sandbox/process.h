@@ -40,6 +40,7 @@ struct Run {
     Capture out, err;     // standard output and error
     std::string report;   // what the child wrote to its report channel (at most 1 MiB)
     int left_running = 0; // processes the child started still running when it ended (ended now)
+    long peak_kib = 0;    // the child's largest resident (Linux) or committed (Windows) memory
 
     // "exited with status 1", "killed by signal 11 (Segmentation fault)",
     // "ended by exception 0xc0000005", "timed out after 5 s", ...
@@ -52,10 +53,16 @@ struct Run {
 // its error.  With `report`, the child has a report channel (report()).
 // A child still running after `notice_seconds` makes `notice` appear on
 // standard error once (nothing where it is empty), so that a long wait
-// says what it waits for.
+// says what it waits for.  On Windows, `memory_mib` (0: none) limits the
+// child's committed memory; on Linux the child limits itself
+// (limit_memory).
 Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
                 const std::vector<std::string> &environment = {}, bool report = false,
-                std::size_t keep = 4096, const std::string &notice = {});
+                std::size_t keep = 4096, const std::string &notice = {}, long memory_mib = 0);
+
+// Limits this process's address space to `mib` MiB (Linux; 0: no limit).
+// Not in the sanitizer builds, whose runtimes reserve far more.
+void limit_memory(long mib);
 
 constexpr int notice_seconds = 5;
 

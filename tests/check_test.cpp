@@ -398,6 +398,22 @@ TEST(Check, LeavesNoProcessBehind) {
     std::remove(pids.c_str());
 }
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// A module that takes memory as it loads until an allocation fails, and
+// then writes through the null it got: the limit stops it, and the check
+// says so; the others run on.
+TEST(Check, HoldsItsMemoryLimit) {
+    const Outcome r = sandbox_check(
+        "'" CORVALUME_FIXTURES "/faulty-hogs_memory.p' --only load --only record --memory 256");
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_NE(r.out.find("CRASH   load          went past the memory limit of 256 MiB (killed by "
+                         "signal 11"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("--memory 256"), std::string::npos) << r.out; // in the replay line
+}
+#endif
+
 // A FIFO for a module file: refused at once, not waited on.
 TEST(Check, RefusesAFifo) {
     const std::string fifo = testing::TempDir() + "corvalume-fifo-" + std::to_string(getpid());

@@ -23,7 +23,7 @@ constexpr const char *check_usage =
     R"(usage: corvalume-sandbox check [OPTIONS] [--] MODULE
 
 options: [--strict] [--only NAME] [--skip NAME] [--seed N] [--sample N]
-         [--verbose] [--json] [--timeout S] [--list]
+         [--verbose] [--json] [--timeout S] [--memory MiB] [--list]
 
 Loads MODULE as the host does and validates it.  Each check runs in a fresh
 process of this tool; a crash or a hang fails that check alone.  Each check
@@ -45,6 +45,9 @@ shader's contract require; --strict adds this project's own promises.
                 the calls between host and module up to the failure
   --json        one JSON object on standard output instead of lines
   --timeout S   seconds each check may take, 1 to 3600 (default 60)
+  --memory MiB  address space each check's process may take, 64 to 1048576,
+                or 0 for no limit (default 2048; none in sanitizer builds);
+                a check that fails near it went past the memory limit
   --list        print the checks' names
 
 Exit status: 0 when every check passed, 1 when one did not, 2 for a bad
@@ -102,6 +105,7 @@ std::string json_string(const std::string &s) {
 }
 
 constexpr int default_timeout = 60;
+constexpr long default_memory = 2048; // MiB
 
 // One word for the shell the replay line is pasted into: a POSIX shell's
 // single quotes, or on Windows the C runtime's double quotes.
@@ -163,7 +167,7 @@ Outcome outcome(const checks::Check &check, const sandbox::Run &run, const std::
 // log, "N" the failing sample, and last the verdict, "P", "F" or "S" with
 // its text.  What it prints (the module's text, say) is kept apart.
 Outcome run_isolated(const checks::Check &check, const checks::Context &context, int timeout,
-                     bool verbose) {
+                     long memory, bool verbose) {
     std::vector<std::string> arguments = {
         sandbox::own_path(), "check-one", check.name,
         context.path,        "--seed",    std::to_string(context.seed)};
@@ -173,12 +177,17 @@ Outcome run_isolated(const checks::Check &check, const checks::Context &context,
     }
     if (verbose)
         arguments.push_back("--verbose");
+    if (memory > 0) {
+        arguments.push_back("--memory");
+        arguments.push_back(std::to_string(memory));
+    }
     const std::string notice = std::string("check ") + check.name + ": still running after " +
                                std::to_string(sandbox::notice_seconds) +
                                " s; waiting for its process to finish, for at most " +
                                std::to_string(timeout) + " s (--timeout)";
-    const sandbox::Run run = sandbox::run_program(
-        arguments, timeout, {"ASAN_OPTIONS=handle_segv=0:handle_sigill=0"}, true, 4096, notice);
+    const sandbox::Run run =
+        sandbox::run_program(arguments, timeout, {"ASAN_OPTIONS=handle_segv=0:handle_sigill=0"},
+                             true, 4096, notice, memory);
     std::string verdict;
     std::int64_t sample = -1;
     std::vector<std::string> log;
@@ -195,6 +204,11 @@ Outcome run_isolated(const checks::Check &check, const checks::Context &context,
     Outcome o = run.ending == sandbox::Run::exited && corrupted_report(run.report)
                     ? Outcome{check.name, false, "CRASH", "report channel corrupted"}
                     : outcome(check, run, escaped(verdict), timeout);
+    // A check that did not pass with its process near the limit: the
+    // module's allocations failed there, or the process was stopped.
+    if (!o.passed && memory > 0 && run.peak_kib >= memory * 1024 / 4 * 3)
+        o = {check.name, false, "CRASH",
+             "went past the memory limit of " + std::to_string(memory) + " MiB (" + o.text + ")"};
     // Work the module left running when the check's process ended: ended
     // now, and a failure of the check that loaded it.
     if (run.left_running > 0) {
@@ -224,6 +238,7 @@ int check(const Args &args) {
     bool verbose = false;
     bool strict = false;
     int timeout = default_timeout;
+    long memory = default_memory;
     bool options_end = false; // after "--", every word is the module's path
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string value;
@@ -271,6 +286,16 @@ int check(const Args &args) {
                              value.c_str());
                 return exit_usage;
             }
+        } else if (option(args, i, "--memory", &value)) {
+            std::uint64_t mib;
+            if (!whole_number(value, 0, 1048576, &mib) || (mib > 0 && mib < 64)) {
+                std::fprintf(stderr,
+                             "corvalume-sandbox: check: --memory wants MiB from 64 to 1048576, "
+                             "or 0, not '%s'\n",
+                             value.c_str());
+                return exit_usage;
+            }
+            memory = static_cast<long>(mib);
         } else if (option(args, i, "--timeout", &value)) {
             std::uint64_t seconds;
             if (!whole_number(value, 1, 3600, &seconds)) {
@@ -330,7 +355,7 @@ int check(const Args &args) {
     // Loading comes first: if the module does not load, nothing else can be
     // checked, and each other check is skipped.
     const checks::Check &load_check = checks::all().front();
-    const Outcome load = run_isolated(load_check, context, timeout, verbose);
+    const Outcome load = run_isolated(load_check, context, timeout, memory, verbose);
     // A module that loads but changes the floating-point state as it does,
     // or leaves a thread or a process running, fails load, and is checked
     // on: it loads.
@@ -348,7 +373,7 @@ int check(const Args &args) {
     for (const checks::Check *c : selected) {
         Outcome o = c == &load_check ? load
                     : unloadable     ? Outcome{c->name, false, "SKIP", "the module does not load"}
-                                     : run_isolated(*c, context, timeout, verbose);
+                                     : run_isolated(*c, context, timeout, memory, verbose);
         passed += o.passed;
         skipped += o.status == "SKIP";
         failed += !o.passed && o.status != "SKIP";
@@ -364,6 +389,8 @@ int check(const Args &args) {
                 line += " --sample " + std::to_string(o.sample);
             if (timeout != default_timeout)
                 line += " --timeout " + std::to_string(timeout);
+            if (memory != default_memory)
+                line += " --memory " + std::to_string(memory);
             if (verbose)
                 line += " --verbose";
             std::printf("        replay: %s\n", line.c_str());
@@ -421,6 +448,8 @@ int check_one(const Args &args) {
             verbose = true;
         else if (args[i] == "--sample" && i + 1 < args.size())
             context.sample = std::strtoll(args[++i].c_str(), nullptr, 10);
+        else if (args[i] == "--memory" && i + 1 < args.size())
+            sandbox::limit_memory(std::strtol(args[++i].c_str(), nullptr, 10));
         else
             return exit_usage;
     }
