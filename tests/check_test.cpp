@@ -302,6 +302,35 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, CheckCatches, testing::ValuesIn(fixtures),
                              return name;
                          });
 
+// A module whose create never returns: the first check that creates an
+// instance times out, and the later ones that would create one end at once,
+// naming it; a deadline for the whole run cuts the rest short.
+TEST(Check, WaitsOnceForAHang) {
+    const std::string module = "'" CORVALUME_FIXTURES "/faulty-hangs_create.p'";
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome r = sandbox_check(module + " --timeout 4");
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("TIMEOUT services"), std::string::npos) << r.out;
+    for (const char *check : {"lifecycle", "copy", "describe", "evaluate", "threads"}) {
+        EXPECT_NE(r.out.find("SKIP    " + std::string(check) +
+                             std::string(14 - std::strlen(check), ' ') +
+                             "not run: create hung in the services check"),
+                  std::string::npos)
+            << check << "\n"
+            << r.out;
+    }
+    EXPECT_LT(seconds.count(), 8) << r.out; // twice the limit
+
+    const Outcome cut = sandbox_check(module + " --timeout 60 --deadline 2");
+    EXPECT_NE(cut.out.find("TIMEOUT services      timed out after"), std::string::npos) << cut.out;
+    EXPECT_NE(cut.out.find("SKIP    lifecycle     the run's deadline of 2 s has passed "
+                           "(--deadline)"),
+              std::string::npos)
+        << cut.out;
+}
+
 // A module that closes the checker's channels and never returns from its
 // constructor: the limit holds, and the wait says what it waits for.
 TEST(Check, HoldsItsLimitOnAModuleThatHangsSilently) {

@@ -1,8 +1,10 @@
 // corvalume-sandbox check: runs every check in a process of its own, under
 // a time limit, so that a crash or a hang in the module is reported as
 // that check failing and the run goes on.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -23,7 +25,8 @@ constexpr const char *check_usage =
     R"(usage: corvalume-sandbox check [OPTIONS] [--] MODULE
 
 options: [--strict] [--only NAME] [--skip NAME] [--seed N] [--sample N]
-         [--verbose] [--json] [--timeout S] [--memory MiB] [--list]
+         [--verbose] [--json] [--timeout S] [--deadline S] [--memory MiB]
+         [--list]
 
 Loads MODULE as the host does and validates it.  Each check runs in a fresh
 process of this tool; a crash or a hang fails that check alone.  Each check
@@ -45,10 +48,15 @@ shader's contract require; --strict adds this project's own promises.
                 the calls between host and module up to the failure
   --json        one JSON object on standard output instead of lines
   --timeout S   seconds each check may take, 1 to 3600 (default 60)
+  --deadline S  seconds for the whole run, 1 to 86400 (default none): each
+                check's limit ends there, and the checks after it are skipped
   --memory MiB  address space each check's process may take, 64 to 1048576,
                 or 0 for no limit (default 2048; none in sanitizer builds);
                 a check that fails near it went past the memory limit
   --list        print the checks' names
+
+A check that times out in a call (create, say) ends the checks after it
+that make the same call at once, as skipped, naming that check.
 
 Exit status: 0 when every check passed, 1 when one did not, 2 for a bad
 command line, 3 when the module file cannot be read or loaded.
@@ -62,6 +70,14 @@ struct Outcome {
     std::int64_t sample = -1;       // the failing sample, where the check numbers them
     std::vector<std::string> log{}; // host calls, with --verbose
     std::string printed{};          // what the check's process printed, escaped
+    std::string last_call{};        // the last call into the module it announced
+};
+
+// What the run has learnt of the module so far: a call that hung, and
+// the check it hung in; the run's end, where it has a deadline.
+struct Progress {
+    std::string hung_call, hung_check;
+    std::chrono::steady_clock::time_point end = std::chrono::steady_clock::time_point::max();
 };
 
 // The length of the UTF-8 sequence starting at s[at], or 0 if none is.
@@ -167,7 +183,7 @@ Outcome outcome(const checks::Check &check, const sandbox::Run &run, const std::
 // log, "N" the failing sample, and last the verdict, "P", "F" or "S" with
 // its text.  What it prints (the module's text, say) is kept apart.
 Outcome run_isolated(const checks::Check &check, const checks::Context &context, int timeout,
-                     long memory, bool verbose) {
+                     long memory, bool verbose, const Progress &so_far = {}) {
     std::vector<std::string> arguments = {
         sandbox::own_path(), "check-one", check.name,
         context.path,        "--seed",    std::to_string(context.seed)};
@@ -181,6 +197,9 @@ Outcome run_isolated(const checks::Check &check, const checks::Context &context,
         arguments.push_back("--memory");
         arguments.push_back(std::to_string(memory));
     }
+    if (!so_far.hung_call.empty())
+        arguments.insert(arguments.end(),
+                         {"--hung", so_far.hung_call, "--hung-in", so_far.hung_check});
     const std::string notice = std::string("check ") + check.name + ": still running after " +
                                std::to_string(sandbox::notice_seconds) +
                                " s; waiting for its process to finish, for at most " +
@@ -188,7 +207,7 @@ Outcome run_isolated(const checks::Check &check, const checks::Context &context,
     const sandbox::Run run =
         sandbox::run_program(arguments, timeout, {"ASAN_OPTIONS=handle_segv=0:handle_sigill=0"},
                              true, 4096, notice, memory);
-    std::string verdict;
+    std::string verdict, last_call;
     std::int64_t sample = -1;
     std::vector<std::string> log;
     for (const auto &[tag, payload] : records(run.report)) {
@@ -198,6 +217,8 @@ Outcome run_isolated(const checks::Check &check, const checks::Context &context,
             log.push_back(escaped(payload));
         else if (tag == 'N')
             sample = std::strtoll(payload.c_str(), nullptr, 10);
+        else if (tag == 'C')
+            last_call = payload;
     }
     // A child that exited sent at most one verdict, last, in whole
     // records; anything else on the channel was written by someone else.
@@ -221,6 +242,7 @@ Outcome run_isolated(const checks::Check &check, const checks::Context &context,
             o.text += "; " + left;
     }
     o.sample = sample;
+    o.last_call = last_call;
     o.log = std::move(log);
     for (const sandbox::Capture *c : {&run.out, &run.err})
         if (c->total() > 0)
@@ -239,6 +261,7 @@ int check(const Args &args) {
     bool strict = false;
     int timeout = default_timeout;
     long memory = default_memory;
+    long deadline = 0;        // seconds for the whole run; 0: none
     bool options_end = false; // after "--", every word is the module's path
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string value;
@@ -286,6 +309,16 @@ int check(const Args &args) {
                              value.c_str());
                 return exit_usage;
             }
+        } else if (option(args, i, "--deadline", &value)) {
+            std::uint64_t seconds;
+            if (!whole_number(value, 1, 86400, &seconds)) {
+                std::fprintf(stderr,
+                             "corvalume-sandbox: check: --deadline wants whole seconds from 1 to "
+                             "86400, not '%s'\n",
+                             value.c_str());
+                return exit_usage;
+            }
+            deadline = static_cast<long>(seconds);
         } else if (option(args, i, "--memory", &value)) {
             std::uint64_t mib;
             if (!whole_number(value, 0, 1048576, &mib) || (mib > 0 && mib < 64)) {
@@ -355,6 +388,9 @@ int check(const Args &args) {
     // Loading comes first: if the module does not load, nothing else can be
     // checked, and each other check is skipped.
     const checks::Check &load_check = checks::all().front();
+    Progress so_far;
+    if (deadline > 0)
+        so_far.end = std::chrono::steady_clock::now() + std::chrono::seconds(deadline);
     const Outcome load = run_isolated(load_check, context, timeout, memory, verbose);
     // A module that loads but changes the floating-point state as it does,
     // or leaves a thread or a process running, fails load, and is checked
@@ -371,9 +407,24 @@ int check(const Args &args) {
     std::vector<Outcome> outcomes;
     int passed = 0, failed = 0, skipped = 0;
     for (const checks::Check *c : selected) {
+        // The run's deadline cuts each check's limit short, and skips
+        // what it leaves no time for.
+        const auto left = std::chrono::duration_cast<std::chrono::seconds>(
+                              so_far.end - std::chrono::steady_clock::now())
+                              .count();
+        const int limit = static_cast<int>(std::min<long long>(timeout, left));
         Outcome o = c == &load_check ? load
                     : unloadable     ? Outcome{c->name, false, "SKIP", "the module does not load"}
-                                     : run_isolated(*c, context, timeout, memory, verbose);
+                    : limit < 1      ? Outcome{c->name, false, "SKIP",
+                                          "the run's deadline of " + std::to_string(deadline) +
+                                              " s has passed (--deadline)"}
+                                     : run_isolated(*c, context, limit, memory, verbose, so_far);
+        // A call that hung once hangs again: later checks that make it end
+        // at once.
+        if (o.status == "TIMEOUT" && so_far.hung_call.empty() && !o.last_call.empty()) {
+            so_far.hung_call = o.last_call;
+            so_far.hung_check = o.name;
+        }
         passed += o.passed;
         skipped += o.status == "SKIP";
         failed += !o.passed && o.status != "SKIP";
@@ -450,7 +501,10 @@ int check_one(const Args &args) {
             context.sample = std::strtoll(args[++i].c_str(), nullptr, 10);
         else if (args[i] == "--memory" && i + 1 < args.size())
             sandbox::limit_memory(std::strtol(args[++i].c_str(), nullptr, 10));
-        else
+        else if (args[i] == "--hung" && i + 3 < args.size() && args[i + 2] == "--hung-in") {
+            checks::guard::hung_in(args[i + 1], args[i + 3]);
+            i += 3;
+        } else
             return exit_usage;
     }
     sandbox::trace::enable(verbose);

@@ -1,8 +1,14 @@
 #include "tools/guard.h"
 
+#include "sandbox/process.h"
+#include "tools/report.h"
+
+#include <atomic>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 #include <xmmintrin.h>
@@ -90,10 +96,31 @@ void compare(const char *call, const State &was) {
     note(text);
 }
 
+// The call an earlier check timed out in, and that check.
+std::string hung_call, hung_check;
+
+// The calls announced so far, by their place in this list; others (the
+// activations) are announced each time.
+constexpr const char *known[] = {"loading",    "startup",    "shutdown", "unloading", "create",
+                                 "destroy",    "copy",       "load",     "save",      "position 6",
+                                 "position 7", "position 8", "evaluate", "flags",     "describe"};
+std::atomic<unsigned> announced{0};
+
+void skip_if_hung(const char *call) {
+    if (!hung_call.empty() && hung_call == call) {
+        sandbox::report(
+            cli::record('S', "not run: " + hung_call + " hung in the " + hung_check + " check"));
+        std::_Exit(0);
+    }
+}
+
 // The module's table; every wrapper forwards to it.
 ShaderOperations real;
 
 template <class F> auto around(const char *call, F f) {
+    skip_if_hung(call);
+    if (std::strcmp(call, "evaluate") != 0)
+        announce(call);
     const State before = State::now();
     if constexpr (std::is_void_v<decltype(f())>) {
         f();
@@ -165,6 +192,22 @@ int activate(sandbox::Host &host, const ServerRecord &server, int version, void 
 }
 
 void step(const char *name, const std::function<void()> &f) { around(name, f); }
+
+void announce(const char *call) {
+    skip_if_hung(call);
+    unsigned bit = 0;
+    for (unsigned i = 0; i < std::size(known); ++i)
+        if (std::strcmp(known[i], call) == 0)
+            bit = 1u << i;
+    if (bit && (announced.fetch_or(bit) & bit))
+        return;
+    sandbox::report(cli::record('C', call));
+}
+
+void hung_in(const std::string &call, const std::string &check) {
+    hung_call = call;
+    hung_check = check;
+}
 
 std::string leak() {
     std::lock_guard<std::mutex> lock(first_mutex);

@@ -26,4 +26,13 @@ void step(const char *name, const std::function<void()> &f);
 // The first call that changed the state, as a failure text; "" if none.
 std::string leak();
 
+// Tells the parent, on the report channel, that `call` is under way, the
+// first time each call is (so that a check that times out names the call
+// it hung in); every wrapped call but evaluate does so itself, for the
+// checks watch evaluate for input and output.  Where the parent said that
+// `call` hung in an earlier check (hung_in), ends this check at once as
+// skipped instead.
+void announce(const char *call);
+void hung_in(const std::string &call, const std::string &check);
+
 } // namespace checks::guard

@@ -125,6 +125,7 @@ double allowance(const Host &host, sandbox::Sample &sample, double sheen) {
 Verdict evaluate(const Context &c) {
     Shader s(c);
     Instance instance = s.ops.create();
+    guard::announce("evaluate"); // here: the sweep watches evaluate for output
     if (Verdict v = known_samples(s, instance); !v.passed)
         return v;
     const auto *items = static_cast<const ItemInfoService *>(s.host.lookup()(SERVICE_ITEM_INFO, 0));

@@ -19,6 +19,7 @@ namespace checks {
 Verdict threads(const Context &c) {
     Shader s(c);
     Instance instance = s.ops.create();
+    guard::announce("evaluate");
     std::mt19937_64 random(c.seed);
     std::uniform_real_distribution<double> symmetric(-1, 1);
     s.host.lights.resize(3);
