@@ -87,34 +87,39 @@ Verdict stack(const Context &c) {
     s.host.lights.resize(3);
     for (unsigned skew : {4u, 8u, 12u}) {
         const std::string off = " with the stack " + std::to_string(skew) + " bytes off";
+        // Each operation named first, as the wrapped table's calls are.
+        auto call = [&](const char *name, void *f, void *x, void *y) {
+            guard::announce(name);
+            return sandbox::call_skewed(f, x, y, skew);
+        };
         ShaderOperations table{};
         if (sandbox::call_skewed4(fn(handler.activate), word(1),
                                   reinterpret_cast<void *>(s.host.lookup()), &table, nullptr,
                                   skew) != nullptr)
             return fail("the handler's activation fails" + off);
-        Instance a = sandbox::call_skewed(fn(s.real.create), nullptr, nullptr, skew);
-        Instance b = sandbox::call_skewed(fn(s.real.create), nullptr, nullptr, skew);
+        Instance a = call("create", fn(s.real.create), nullptr, nullptr);
+        Instance b = call("create", fn(s.real.create), nullptr, nullptr);
         if (!a || !b)
             return fail("create returns null" + off);
-        sandbox::call_skewed(fn(s.real.copy), a, b, skew);
+        call("copy", fn(s.real.copy), a, b);
         for (int mode : {STATE_BINARY, 1}) {
             sandbox::Store store;
             SaveState save = store.saving(mode);
-            sandbox::call_skewed(fn(s.real.save), a, &save, skew);
+            call("save", fn(s.real.save), a, &save);
             store.rewind();
             LoadState load = store.loading(mode);
-            sandbox::call_skewed(fn(s.real.load), b, &load, skew);
+            call("load", fn(s.real.load), b, &load);
         }
-        sandbox::call_skewed(fn(s.real.describe), b, nullptr, skew);
-        sandbox::call_skewed(fn(s.real.flags), nullptr, nullptr, skew);
-        sandbox::call_skewed(fn(s.real.position6), nullptr, nullptr, skew);
-        sandbox::call_skewed(fn(s.real.position7), nullptr, nullptr, skew);
-        sandbox::call_skewed(fn(s.real.position8), nullptr, nullptr, skew);
+        call("describe", fn(s.real.describe), b, nullptr);
+        call("flags", fn(s.real.flags), nullptr, nullptr);
+        call("position 6", fn(s.real.position6), nullptr, nullptr);
+        call("position 7", fn(s.real.position7), nullptr, nullptr);
+        call("position 8", fn(s.real.position8), nullptr, nullptr);
         sandbox::Sample sample;
         sample.record().ray_vector[0] = 0.5;
         {
             sandbox::Sample::Active active(sample);
-            sandbox::call_skewed(fn(s.real.evaluate), a, &sample.record(), skew);
+            call("evaluate", fn(s.real.evaluate), a, &sample.record());
         }
         s.host.panel.accept = true;
         s.host.panel.typed = {{"Roughness", 45}, {"Sheen", 57}};
@@ -122,8 +127,8 @@ Verdict stack(const Context &c) {
                                   reinterpret_cast<void *>(s.host.lookup()), b, nullptr,
                                   skew) != nullptr)
             return fail("the interface's activation fails" + off);
-        sandbox::call_skewed(fn(s.real.destroy), a, nullptr, skew);
-        sandbox::call_skewed(fn(s.real.destroy), b, nullptr, skew);
+        call("destroy", fn(s.real.destroy), a, nullptr);
+        call("destroy", fn(s.real.destroy), b, nullptr);
     }
     return pass("every operation, both activations and the panel with the stack 4, 8 and 12 "
                 "bytes off");
