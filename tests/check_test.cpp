@@ -369,6 +369,18 @@ TEST(Check, TakesNoExitForAVerdict) {
 }
 
 #if !defined(_WIN32)
+// A module that writes info's success to the report channel as it loads:
+// info takes its status from what it read itself, and says the channel
+// was not the child's word alone.
+TEST(Check, InfoTakesNoForgedStatus) {
+    const Outcome info = sandbox_tool("info '" CORVALUME_FIXTURES "/faulty-forges_report.p'");
+    EXPECT_EQ(info.status, 1) << info.out;
+    EXPECT_NE(info.out.find("corvalume-sandbox: info: report channel corrupted"), std::string::npos)
+        << info.out;
+}
+#endif
+
+#if !defined(_WIN32)
 // A module that writes a gibibyte as it loads: the checker keeps a bounded
 // part of it, and passes the module.
 TEST(Check, BoundsWhatAModulePrints) {

@@ -139,10 +139,23 @@ int isolated(const std::string &command, const cli::Args &args) {
         sandbox::run_program(again, limit, {std::string(child_marker) + "=1"}, true, 1 << 20);
     std::fputs(run.out.text().c_str(), stdout);
     std::fputs(run.err.text().c_str(), stderr);
-    // The child reports its status when it has finished.
-    for (const auto &[tag, payload] : cli::records(run.report))
-        if (tag == 'D' && run.ending == sandbox::Run::exited)
-            return std::atoi(payload.c_str());
+    // The child reports its status, once, last, when it has finished, and
+    // exits with it: anything else on the channel was written by someone
+    // else, and the status is the one this process read itself.
+    const auto list = cli::records(run.report);
+    std::size_t size = 0, done = 0;
+    for (const auto &[tag, payload] : list) {
+        size += cli::record(tag, payload).size();
+        done += tag == 'D';
+    }
+    const bool whole = size == run.report.size() && done == 1 && list.back().first == 'D';
+    if (run.ending == sandbox::Run::exited && whole &&
+        std::atoi(list.back().second.c_str()) == run.code)
+        return run.code;
+    if (run.ending == sandbox::Run::exited && done > 0) {
+        std::fprintf(stderr, "corvalume-sandbox: %s: report channel corrupted\n", command.c_str());
+        return cli::exit_failed;
+    }
     const std::string what =
         run.ending == sandbox::Run::timed_out ? "did not return: " + run.describe(limit)
         : run.ending == sandbox::Run::exited
