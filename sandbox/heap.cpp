@@ -38,7 +38,14 @@ void REAL(free)(void *pointer);
 namespace {
 
 std::atomic<long> made{0};
+std::atomic<long> released{0};
 std::atomic<int> failures{0};
+
+// Counts one block given back.
+void give_back(const void *pointer) noexcept {
+    if (pointer && !sandbox::heap::host_side)
+        released.fetch_add(1, std::memory_order_relaxed);
+}
 
 // Counts one allocation; true when it is to fail.
 bool take() noexcept {
@@ -57,6 +64,8 @@ bool take() noexcept {
 namespace sandbox::heap {
 
 long allocations() noexcept { return made.load(std::memory_order_relaxed); }
+
+long releases() noexcept { return released.load(std::memory_order_relaxed); }
 
 void fail_next(int count) noexcept { failures.store(count, std::memory_order_relaxed); }
 
@@ -77,7 +86,10 @@ void *calloc(std::size_t count, std::size_t size) {
 }
 
 void *realloc(void *pointer, std::size_t size) {
-    return take() ? nullptr : REAL(realloc)(pointer, size);
+    if (take())
+        return nullptr;
+    give_back(pointer);
+    return REAL(realloc)(pointer, size);
 }
 
 void *memalign(std::size_t alignment, std::size_t size) {
@@ -141,7 +153,10 @@ void *sbrk(intptr_t increment) {
 }
 #endif
 
-void free(void *pointer) { REAL(free)(pointer); }
+void free(void *pointer) {
+    give_back(pointer);
+    REAL(free)(pointer);
+}
 
 } // extern "C"
 #else
@@ -163,7 +178,15 @@ void *counted_calloc(std::size_t count, std::size_t size) {
 }
 void *counted_realloc(void *pointer, std::size_t size) {
     static const auto f = real<void *(__cdecl *)(void *, std::size_t)>("realloc");
-    return take() ? nullptr : f(pointer, size);
+    if (take())
+        return nullptr;
+    give_back(pointer);
+    return f(pointer, size);
+}
+void counted_free(void *pointer) {
+    static const auto f = real<void(__cdecl *)(void *)>("free");
+    give_back(pointer);
+    f(pointer);
 }
 
 void hook(void *module) {
@@ -173,6 +196,7 @@ void hook(void *module) {
                             reinterpret_cast<void *>(counted_calloc));
     sandbox::replace_import(module, "msvcrt.dll", "realloc",
                             reinterpret_cast<void *>(counted_realloc));
+    sandbox::replace_import(module, "msvcrt.dll", "free", reinterpret_cast<void *>(counted_free));
 }
 
 [[maybe_unused]] const bool registered = (sandbox::load_hooks().push_back(hook), true);

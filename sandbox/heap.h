@@ -11,6 +11,10 @@ namespace sandbox::heap {
 // Allocations made so far by anyone in the process.
 long allocations() noexcept;
 
+// Blocks given back so far (free, and realloc of a block), counted where
+// allocations are: allocations() - releases() grows by what is kept.
+long releases() noexcept;
+
 // Makes the next `count` allocations fail (return null).
 void fail_next(int count) noexcept;
 

@@ -10,7 +10,9 @@
 namespace checks {
 Verdict lifecycle(const Context &c) {
     Shader s(c);
-    for (int round = 0; round < 20000; ++round) {
+    constexpr int rounds = 20000;
+    const long kept = sandbox::heap::allocations() - sandbox::heap::releases();
+    for (int round = 0; round < rounds; ++round) {
         Instance i = s.ops.create();
         if (!i)
             return fail("create returned null");
@@ -19,6 +21,12 @@ Verdict lifecycle(const Context &c) {
                         " and sheen " + number(params(i).sheen) + ", expected 0.3 and 0.58");
         s.ops.destroy(i);
     }
+    // What destroy leaves of each instance grows with the rounds; a block
+    // kept once (a cache made by the first create) does not.
+    if (const long grew = sandbox::heap::allocations() - sandbox::heap::releases() - kept;
+        grew >= rounds / 2)
+        return fail("destroy does not give back what create took: " + std::to_string(grew) +
+                    " blocks kept after " + std::to_string(rounds) + " instances");
     sandbox::heap::fail_next(1);
     Instance none = s.ops.create();
     sandbox::heap::fail_next(0);
@@ -26,7 +34,7 @@ Verdict lifecycle(const Context &c) {
         return fail("create does not return null when memory runs out");
     if (const int flags = s.ops.flags(); flags != 8)
         return fail("flags returns " + std::to_string(flags) + ", expected 8");
-    return pass("20000 instances created and destroyed; null when memory runs out");
+    return pass("20000 instances created and destroyed, nothing kept; null when memory runs out");
 }
 
 Verdict copy(const Context &c) {
