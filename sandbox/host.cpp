@@ -53,6 +53,8 @@ MessageRecord message_record;
 ItemInfoRecord item_record;
 PanelRecord panel_record;
 PanelRecord panel_pristine; // the record as the host hands it over
+MessageRecord message_pristine;
+ItemInfoRecord item_pristine;
 std::deque<ControlSlot> control_slots;
 
 // Text for the log: a quoted string or null.
@@ -290,10 +292,24 @@ Host::Host() {
     fill_traps<2, 10>(panels.positions10to12, std::make_integer_sequence<int, 3>{});
     fill_traps<2, 14>(panel_record.tail, std::make_integer_sequence<int, 8>{});
     panel_pristine = panel_record;
+    message_pristine = message_record;
+    item_pristine = item_record;
     control_slots.clear();
 }
 
 Host::~Host() { current_ = nullptr; }
+
+const char *Host::changed_record() {
+    if (std::memcmp(&message_record, &message_pristine, sizeof message_record) != 0)
+        return "message service record";
+    if (std::memcmp(&item_record, &item_pristine, sizeof item_record) != 0)
+        return "item-info service record";
+    PanelRecord now = panel_record;
+    now.services.global_lookup = panel_pristine.services.global_lookup;
+    if (std::memcmp(&now, &panel_pristine, sizeof now) != 0)
+        return "panel services record";
+    return nullptr;
+}
 
 GlobalLookup Host::lookup() const { return Entries::lookup; }
 

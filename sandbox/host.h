@@ -72,6 +72,13 @@ class Host {
     Host &operator=(const Host &) = delete;
 
     static Host &current() { return *current_; }
+    static Host *active() { return current_; }
+
+    // Which of the service records the host handed over (message,
+    // item-info, panel services but for the lookup the module may store in
+    // it) no longer holds what the host put there; null when all do.  No
+    // allocation: it runs around every call into the module.
+    static const char *changed_record();
 
     // The lookup function handed to activations.
     GlobalLookup lookup() const;

@@ -261,6 +261,8 @@ const Broken fixtures[] = {
     Broken{"faulty-sets_locale", "describe", "describe changed the locale: \"C\" before; \""},
     Broken{"faulty-fast_math", "load", "loading changed the floating-point state: MXCSR 0x1f80", 1,
            true},
+    Broken{"faulty-item_record", "describe",
+           "describe changed the host's item-info service record"},
     Broken{"faulty-keeps_instances", "lifecycle",
            "destroy does not give back what create took: 20000 blocks kept after 20000 instances",
            1, true},

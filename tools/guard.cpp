@@ -73,6 +73,12 @@ void note(const char *text) {
 }
 
 void compare(const char *call, const State &was) {
+    if (sandbox::Host::active())
+        if (const char *record = sandbox::Host::changed_record()) {
+            char text[200];
+            std::snprintf(text, sizeof text, "%s changed the host's %s", call, record);
+            note(text);
+        }
     const Locale locale = Locale::now();
     if (!(locale == was.locale)) {
         char text[600];
