@@ -163,40 +163,51 @@ void free(void *pointer) {
 
 namespace {
 
-template <typename F> F real(const char *name) {
+// The C runtimes a module may take its heap from: the old one, and the
+// Universal one, whole or through its forwarding set.  Each module's calls
+// go on to the runtime it imported them from.
+constexpr const char *runtimes[] = {"msvcrt.dll", "ucrtbase.dll", "api-ms-win-crt-heap-l1-1-0.dll"};
+
+template <int R, typename F> F real(const char *name) {
     return reinterpret_cast<F>(
-        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("msvcrt.dll"), name)));
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA(runtimes[R]), name)));
 }
 
-void *counted_malloc(std::size_t size) {
-    static const auto f = real<void *(__cdecl *)(std::size_t)>("malloc");
+template <int R> void *counted_malloc(std::size_t size) {
+    static const auto f = real<R, void *(__cdecl *)(std::size_t)>("malloc");
     return take() ? nullptr : f(size);
 }
-void *counted_calloc(std::size_t count, std::size_t size) {
-    static const auto f = real<void *(__cdecl *)(std::size_t, std::size_t)>("calloc");
+template <int R> void *counted_calloc(std::size_t count, std::size_t size) {
+    static const auto f = real<R, void *(__cdecl *)(std::size_t, std::size_t)>("calloc");
     return take() ? nullptr : f(count, size);
 }
-void *counted_realloc(void *pointer, std::size_t size) {
-    static const auto f = real<void *(__cdecl *)(void *, std::size_t)>("realloc");
+template <int R> void *counted_realloc(void *pointer, std::size_t size) {
+    static const auto f = real<R, void *(__cdecl *)(void *, std::size_t)>("realloc");
     if (take())
         return nullptr;
     give_back(pointer);
     return f(pointer, size);
 }
-void counted_free(void *pointer) {
-    static const auto f = real<void(__cdecl *)(void *)>("free");
+template <int R> void counted_free(void *pointer) {
+    static const auto f = real<R, void(__cdecl *)(void *)>("free");
     give_back(pointer);
     f(pointer);
 }
 
+template <int R> void hook_runtime(void *module) {
+    sandbox::replace_import(module, runtimes[R], "malloc",
+                            reinterpret_cast<void *>(counted_malloc<R>));
+    sandbox::replace_import(module, runtimes[R], "calloc",
+                            reinterpret_cast<void *>(counted_calloc<R>));
+    sandbox::replace_import(module, runtimes[R], "realloc",
+                            reinterpret_cast<void *>(counted_realloc<R>));
+    sandbox::replace_import(module, runtimes[R], "free", reinterpret_cast<void *>(counted_free<R>));
+}
+
 void hook(void *module) {
-    sandbox::replace_import(module, "msvcrt.dll", "malloc",
-                            reinterpret_cast<void *>(counted_malloc));
-    sandbox::replace_import(module, "msvcrt.dll", "calloc",
-                            reinterpret_cast<void *>(counted_calloc));
-    sandbox::replace_import(module, "msvcrt.dll", "realloc",
-                            reinterpret_cast<void *>(counted_realloc));
-    sandbox::replace_import(module, "msvcrt.dll", "free", reinterpret_cast<void *>(counted_free));
+    hook_runtime<0>(module);
+    hook_runtime<1>(module);
+    hook_runtime<2>(module);
 }
 
 [[maybe_unused]] const bool registered = (sandbox::load_hooks().push_back(hook), true);

@@ -3,7 +3,8 @@
 // Linking this into a program replaces malloc and its relatives: on Linux
 // for the whole process, modules loaded later included, forwarding to the
 // C library's allocator (or a sanitizer's where one runs); on Windows for
-// each module file the sandbox loads, through its imports from msvcrt.
+// each module file the sandbox loads, through its imports from msvcrt or
+// the Universal C runtime.
 #pragma once
 
 namespace sandbox::heap {

@@ -473,6 +473,16 @@ TEST(Check, RefusesAFifo) {
 
 // A sound module that uses the C library's maths: what the host and the
 // shader's contract require holds; only the project's promise does not.
+#if defined(_WIN32)
+// The module built against the Universal C runtime: its allocations are
+// counted and failed on request as msvcrt's are (lifecycle's null when
+// memory runs out), and it passes as the msvcrt build does.
+TEST(Check, PassesTheModuleBuiltAgainstTheUniversalRuntime) {
+    const Outcome r = sandbox_check("'" CORVALUME_FIXTURES "/sound-ucrt.p'");
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+#endif
+
 TEST(Check, PassesASoundModuleThatUsesTheLibrarysMaths) {
     const std::string file = CORVALUME_FIXTURES "/faulty-libm.p";
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

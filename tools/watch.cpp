@@ -174,16 +174,29 @@ void hook(void *module) {
         {"OutputDebugStringA", reinterpret_cast<void *>(counted_debug_string)},
         {"OutputDebugStringW", reinterpret_cast<void *>(counted_debug_string_wide)},
     };
-    for (const auto &h : hooks)
-        sandbox::replace_import(module, "KERNEL32.dll", h.name, h.counted);
-    sandbox::replace_import(module, "KERNEL32.dll", "EnterCriticalSection",
-                            reinterpret_cast<void *>(counted_enter));
-    sandbox::replace_import(module, "KERNEL32.dll", "WaitForSingleObject",
-                            reinterpret_cast<void *>(counted_wait));
-    sandbox::replace_import(module, "KERNEL32.dll", "Sleep",
-                            reinterpret_cast<void *>(counted_sleep));
-    sandbox::replace_import(module, "KERNEL32.dll", "SleepEx",
-                            reinterpret_cast<void *>(counted_sleep_ex));
+    // Wherever the module takes them from: KERNEL32, or the API sets that
+    // modules built with today's Windows tools import (each forwards to the
+    // same functions, which the counted ones call).
+    static const char *const libraries[] = {
+        "KERNEL32.dll",
+        "api-ms-win-core-synch-l1-1-0.dll",
+        "api-ms-win-core-synch-l1-2-0.dll",
+        "api-ms-win-core-memory-l1-1-0.dll",
+        "api-ms-win-core-heap-l1-1-0.dll",
+        "api-ms-win-core-file-l1-1-0.dll",
+        "api-ms-win-core-debug-l1-1-0.dll",
+    };
+    for (const char *library : libraries) {
+        for (const auto &h : hooks)
+            sandbox::replace_import(module, library, h.name, h.counted);
+        sandbox::replace_import(module, library, "EnterCriticalSection",
+                                reinterpret_cast<void *>(counted_enter));
+        sandbox::replace_import(module, library, "WaitForSingleObject",
+                                reinterpret_cast<void *>(counted_wait));
+        sandbox::replace_import(module, library, "Sleep", reinterpret_cast<void *>(counted_sleep));
+        sandbox::replace_import(module, library, "SleepEx",
+                                reinterpret_cast<void *>(counted_sleep_ex));
+    }
 }
 
 [[maybe_unused]] const bool registered = (sandbox::load_hooks().push_back(hook), true);
