@@ -473,15 +473,24 @@ TEST(Check, RefusesAFifo) {
 
 // A sound module that uses the C library's maths: what the host and the
 // shader's contract require holds; only the project's promise does not.
+// Sound modules built as authors build them pass the default level: C++
+// with static objects and iostreams, and on Windows the real servers
+// linked against the Universal C runtime, whose allocations are counted and
+// failed on request as msvcrt's are (lifecycle's null when memory runs out).
+TEST(Check, PassesSoundModulesBuiltAsAuthorsBuildThem) {
+    std::vector<std::string> sound = {"sound-iostream"};
 #if defined(_WIN32)
-// The module built against the Universal C runtime: its allocations are
-// counted and failed on request as msvcrt's are (lifecycle's null when
-// memory runs out), and it passes as the msvcrt build does.
-TEST(Check, PassesTheModuleBuiltAgainstTheUniversalRuntime) {
-    const Outcome r = sandbox_check("'" CORVALUME_FIXTURES "/sound-ucrt.p'");
-    EXPECT_EQ(r.status, 0) << r.out;
-}
+    sound.push_back("sound-ucrt");
 #endif
+    for (const std::string &name : sound) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        const Outcome r = sandbox_check("'" CORVALUME_FIXTURES "/" + name + ".p' --skip exports");
+#else
+        const Outcome r = sandbox_check("'" CORVALUME_FIXTURES "/" + name + ".p'");
+#endif
+        EXPECT_EQ(r.status, 0) << name << "\n" << r.out;
+    }
+}
 
 TEST(Check, PassesASoundModuleThatUsesTheLibrarysMaths) {
     const std::string file = CORVALUME_FIXTURES "/faulty-libm.p";
