@@ -547,7 +547,7 @@ Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
     return run;
 }
 
-void adopt_orphans() { adopting = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0; }
+void adopt_orphans() { adopting = prctl(PR_SET_CHILD_SUBREAPER, 1L, 0L, 0L, 0L) == 0; }
 
 void limit_memory(long mib) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
