@@ -385,6 +385,22 @@ TEST(Check, InfoTakesNoForgedStatus) {
 }
 #endif
 
+#if defined(_WIN32)
+// A module whose DllMain starts a process that would run for minutes: each
+// check that loaded it fails, saying so, and the job ends the process.
+TEST(Check, LeavesNoProcessBehind) {
+    const Outcome r =
+        sandbox_check("'" CORVALUME_FIXTURES "/faulty-forks.p' --only load --only record");
+    EXPECT_EQ(r.status, 1) << r.out;
+    for (const char *check : {"FAIL    load ", "FAIL    record "}) {
+        EXPECT_NE(r.out.find(check), std::string::npos) << r.out;
+    }
+    EXPECT_NE(r.out.find("but the module left 1 process running when the check ended (ended now)"),
+              std::string::npos)
+        << r.out;
+}
+#endif
+
 #if !defined(_WIN32)
 // A module that writes a gibibyte as it loads: the checker keeps a bounded
 // part of it, and passes the module.
