@@ -263,6 +263,12 @@ int check(const Args &args) {
     long memory = default_memory;
     long deadline = 0;        // seconds for the whole run; 0: none
     bool options_end = false; // after "--", every word is the module's path
+    // A value an option does not take: says what it wants.
+    auto refuse = [](const char *name, const char *wants, const std::string &value) {
+        std::fprintf(stderr, "corvalume-sandbox: check: %s wants %s, not '%s'\n", name, wants,
+                     value.c_str());
+        return exit_usage;
+    };
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string value;
         if (options_end) {
@@ -302,42 +308,22 @@ int check(const Args &args) {
         } else if (option(args, i, "--skip", &value)) {
             skip.push_back(value);
         } else if (option(args, i, "--seed", &value)) {
-            if (!whole_number(value, 0, UINT64_MAX, &context.seed)) {
-                std::fprintf(stderr,
-                             "corvalume-sandbox: check: --seed wants a whole number from 0 to "
-                             "18446744073709551615, not '%s'\n",
-                             value.c_str());
-                return exit_usage;
-            }
+            if (!whole_number(value, 0, UINT64_MAX, &context.seed))
+                return refuse("--seed", "a whole number from 0 to 18446744073709551615", value);
         } else if (option(args, i, "--deadline", &value)) {
             std::uint64_t seconds;
-            if (!whole_number(value, 1, 86400, &seconds)) {
-                std::fprintf(stderr,
-                             "corvalume-sandbox: check: --deadline wants whole seconds from 1 to "
-                             "86400, not '%s'\n",
-                             value.c_str());
-                return exit_usage;
-            }
+            if (!whole_number(value, 1, 86400, &seconds))
+                return refuse("--deadline", "whole seconds from 1 to 86400", value);
             deadline = static_cast<long>(seconds);
         } else if (option(args, i, "--memory", &value)) {
             std::uint64_t mib;
-            if (!whole_number(value, 0, 1048576, &mib) || (mib > 0 && mib < 64)) {
-                std::fprintf(stderr,
-                             "corvalume-sandbox: check: --memory wants MiB from 64 to 1048576, "
-                             "or 0, not '%s'\n",
-                             value.c_str());
-                return exit_usage;
-            }
+            if (!whole_number(value, 0, 1048576, &mib) || (mib > 0 && mib < 64))
+                return refuse("--memory", "MiB from 64 to 1048576, or 0", value);
             memory = static_cast<long>(mib);
         } else if (option(args, i, "--timeout", &value)) {
             std::uint64_t seconds;
-            if (!whole_number(value, 1, 3600, &seconds)) {
-                std::fprintf(stderr,
-                             "corvalume-sandbox: check: --timeout wants whole seconds from 1 to "
-                             "3600, not '%s'\n",
-                             value.c_str());
-                return exit_usage;
-            }
+            if (!whole_number(value, 1, 3600, &seconds))
+                return refuse("--timeout", "whole seconds from 1 to 3600", value);
             timeout = static_cast<int>(seconds);
         } else if (args[i].starts_with("-") || !context.path.empty()) {
             std::fprintf(stderr, "corvalume-sandbox: check: unexpected '%s'\n\n%s", args[i].c_str(),
