@@ -29,12 +29,7 @@ static_assert(least_power == -342, "w * 10^(least_power - 1) must be below 2^-10
 
 // Whether 5^n divides w.
 bool divisible_by_pow5(std::uint64_t w, int n) {
-    if (n > 27) // 5^28 is above every w
-        return false;
-    std::uint64_t p = 1;
-    for (int i = 0; i < n; ++i)
-        p *= 5;
-    return w % p == 0;
+    return n <= 27 && w % small_power_of_five(n) == 0; // 5^28 is above every w
 }
 
 } // namespace
@@ -64,10 +59,8 @@ Fast nearest_fast(std::uint64_t w, int q, std::uint64_t *bits) {
     std::uint64_t m = a.high >> s;
     bool sticky = true; // whether the true rest below m is above zero
     if (rest_top == 0 || rest_top == (std::uint64_t{1} << s) - 1) {
-        const Wide b = multiply(wn, t.low);
-        const std::uint64_t p1 = a.low + b.high;
-        const std::uint64_t p2 = a.high + (p1 < a.low);
-        const std::uint64_t p0 = b.low;
+        const Triple p = multiply(wn, t);
+        const std::uint64_t p2 = p.w[0], p1 = p.w[1], p0 = p.w[2];
         s = 9 + static_cast<int>(p2 >> 63);
         m = p2 >> s;
         rest_top = p2 & ((std::uint64_t{1} << s) - 1);

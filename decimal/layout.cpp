@@ -83,7 +83,7 @@ char *put_hex(char *p, std::uint64_t value) {
     return p;
 }
 
-// Eight digits of n < 10^8, leading zeros included, from d[at].
+// Eight digits of n < 10^8, leading zeros included.
 void put_eight(std::uint32_t n, std::uint8_t *d) {
     for (int i = 7; i >= 0; --i) {
         d[i] = static_cast<std::uint8_t>(n % 10);

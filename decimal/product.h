@@ -29,6 +29,25 @@ inline Wide multiply(std::uint64_t a, std::uint64_t b) {
 
 inline std::uint64_t multiply_high(std::uint64_t a, std::uint64_t b) { return multiply(a, b).high; }
 
+// a * b for a 128-bit b: three words, most significant first.
+struct Triple {
+    std::uint64_t w[3];
+};
+
+inline Triple multiply(std::uint64_t a, const Wide &b) {
+    const Wide high = multiply(a, b.high), low = multiply(a, b.low);
+    const std::uint64_t middle = high.low + low.high;
+    return {{high.high + (middle < high.low), middle, low.low}};
+}
+
+// 5^n for n up to 27, the largest below 2^64.
+inline std::uint64_t small_power_of_five(int n) {
+    std::uint64_t p = 1;
+    for (int i = 0; i < n; ++i)
+        p *= 5;
+    return p;
+}
+
 // n / 10 and n / 10^8 for n below 2^63, by multiplication: a division of
 // 64-bit numbers is a library call on the 32-bit builds.
 inline std::uint64_t tenth(std::uint64_t n) { return multiply_high(n, 0xcccccccccccccccdu) >> 3; }

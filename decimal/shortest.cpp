@@ -37,11 +37,9 @@ Wide scaled_power(int k) {
 // out: the unit g was raised by moves x / 2^127 < 2^-66 units, which must
 // not make an exact product odd.
 std::uint64_t round_to_odd(const Wide &g, std::uint64_t x) {
-    const Wide a = multiply(g.high, x), b = multiply(g.low, x);
-    const std::uint64_t middle = a.low + b.high;
-    const std::uint64_t top = a.high + (middle < a.low);
-    const bool rest = (middle << 1) != 0;
-    return (top << 1 | middle >> 63) | rest;
+    const Triple p = multiply(x, g);
+    const bool rest = (p.w[1] << 1) != 0;
+    return (p.w[0] << 1 | p.w[1] >> 63) | rest;
 }
 
 } // namespace

@@ -16,11 +16,6 @@
 namespace corvalume {
 namespace {
 
-// Three words, most significant first.
-struct Triple {
-    std::uint64_t w[3];
-};
-
 // x mod 2^n and x >> n, for 64 < n < 192 and x >> n below 2^32.
 void split(const Triple &x, int n, Triple *fraction, std::uint32_t *whole) {
     *fraction = x;
@@ -62,9 +57,7 @@ Triple plus(Triple a, std::uint64_t c) {
 bool exact_tie(std::uint64_t c, int q, int n) {
     if (n > 22) // 5^23 is above every c
         return false;
-    std::uint64_t p = 1;
-    for (int i = 0; i < n; ++i)
-        p *= 5;
+    const std::uint64_t p = small_power_of_five(n);
     if (c % p != 0)
         return false;
     c /= p; // 2x = c * 2^(q - n + 1)
@@ -82,10 +75,7 @@ bool six_digits(std::uint64_t c, int q, std::uint32_t *digits, int *k) {
         const int scale = 5 - e;
         if (scale < least_power || scale > most_power)
             return false;
-        const Wide &t = power(scale);
-        const Wide a = multiply(c, t.high), b = multiply(c, t.low);
-        const std::uint64_t middle = a.low + b.high;
-        const Triple p{{a.high + (middle < a.low), middle, b.low}};
+        const Triple p = multiply(c, power(scale));
         const int n = 127 - q - scale - binary_exponent(scale);
         if (n <= 64 || n >= 192)
             return false;
@@ -97,13 +87,14 @@ bool six_digits(std::uint64_t c, int q, std::uint32_t *digits, int *k) {
             continue;
         }
         const bool exact = scale >= 0 && scale <= 55;
-        const int side = compare(fraction, half(n));
+        const Triple one_half = half(n);
+        const int side = compare(fraction, one_half);
         bool up;
         if (exact)
             up = side > 0 || (side == 0 && (x & 1));
         else if (side >= 0)
             up = true;
-        else if (compare(plus(fraction, c), half(n)) <= 0)
+        else if (compare(plus(fraction, c), one_half) <= 0)
             up = false;
         else if (scale < 0 && exact_tie(c, q, -scale))
             up = x & 1;
