@@ -362,10 +362,13 @@ template <class F> void each_process(F f) {
     closedir(d);
 }
 
-// The running processes in a process group.
-int group_members(pid_t group) {
+// The running processes a child left: those in its process group, and
+// those this process adopted (out of the group, in a session of their own).
+int left_by(pid_t child) {
     int n = 0;
-    each_process([&](pid_t, pid_t, pid_t g) { n += g == group; });
+    each_process([&](pid_t, pid_t parent, pid_t group) {
+        n += group == child || (adopting && parent == getpid());
+    });
     return n;
 }
 
@@ -520,13 +523,8 @@ Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
     // Whatever the child started ends now too, and with it the last
     // writers of the pipes: what they hold is read for a moment more.  What
     // still ran when the child ended is told.
-    if (status >= 0) {
-        run.left_running = group_members(child);
-        for (pid_t pid : orphans()) {
-            pid_t parent, group;
-            run.left_running += stat_of(pid, &parent, &group) && group != child;
-        }
-    }
+    if (status >= 0)
+        run.left_running = left_by(child);
     kill(-child, SIGKILL);
     end_orphans();
     if (status < 0) {
