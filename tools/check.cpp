@@ -71,6 +71,7 @@ struct Outcome {
     std::vector<std::string> log{}; // host calls, with --verbose
     std::string printed{};          // what the check's process printed, escaped
     std::string last_call{};        // the last call into the module it announced
+    bool loaded = false;            // the module loaded and had its record
 };
 
 // What the run has learnt of the module so far: a call that hung, and
@@ -180,7 +181,8 @@ Outcome outcome(const checks::Check &check, const sandbox::Run &run, const std::
 // Runs one check in a fresh process of this program ("check-one"), so that
 // a crash or a hang in the module ends that process alone.  The child
 // reports on a channel of its own (tools/report.h): "L" a line of the call
-// log, "N" the failing sample, and last the verdict, "P", "F" or "S" with
+// log, "N" the failing sample, "M" that the module loaded (the load check),
+// and last the verdict, "P", "F" or "S" with
 // its text.  What it prints (the module's text, say) is kept apart.
 Outcome run_isolated(const checks::Check &check, const checks::Context &context, int timeout,
                      long memory, bool verbose, const Progress &so_far = {}) {
@@ -210,7 +212,8 @@ Outcome run_isolated(const checks::Check &check, const checks::Context &context,
     std::string verdict, last_call;
     std::int64_t sample = -1;
     std::vector<std::string> log;
-    for (const auto &[tag, payload] : records(run.report)) {
+    const auto list = records(run.report);
+    for (const auto &[tag, payload] : list) {
         if (tag == 'P' || tag == 'F' || tag == 'S')
             verdict = tag + payload;
         else if (tag == 'L')
@@ -220,10 +223,10 @@ Outcome run_isolated(const checks::Check &check, const checks::Context &context,
         else if (tag == 'C')
             last_call = payload;
     }
+    const bool trusted = run.ending != sandbox::Run::exited || !corrupted_report(run.report);
     // A child that exited sent at most one verdict, last, in whole
     // records; anything else on the channel was written by someone else.
-    Outcome o = run.ending == sandbox::Run::exited && corrupted_report(run.report)
-                    ? Outcome{check.name, false, "CRASH", "report channel corrupted"}
+    Outcome o = !trusted ? Outcome{check.name, false, "CRASH", "report channel corrupted"}
                     : outcome(check, run, escaped(verdict), timeout);
     // A check that did not pass with its process near the limit: the
     // module's allocations failed there, or the process was stopped.
@@ -243,6 +246,8 @@ Outcome run_isolated(const checks::Check &check, const checks::Context &context,
     }
     o.sample = sample;
     o.last_call = last_call;
+    o.loaded = trusted && std::any_of(list.begin(), list.end(),
+                                      [](const auto &r) { return r.first == 'M'; });
     o.log = std::move(log);
     for (const sandbox::Capture *c : {&run.out, &run.err})
         if (c->total() > 0)
@@ -378,13 +383,10 @@ int check(const Args &args) {
     if (deadline > 0)
         so_far.end = std::chrono::steady_clock::now() + std::chrono::seconds(deadline);
     const Outcome load = run_isolated(load_check, context, timeout, memory, verbose);
-    // A module that loads but changes the floating-point state as it does,
-    // or leaves a thread or a process running, fails load, and is checked
-    // on: it loads.
-    bool unloadable = !load.passed;
-    for (const char *loaded : {" changed the floating-point state", "still running after unloading",
-                               "running when the check ended"})
-        unloadable = unloadable && load.text.find(loaded) == std::string::npos;
+    // A module that loads but fails what follows (changes the
+    // floating-point state as it does, leaves a thread or a process running,
+    // crashes as it unloads) fails load, and is checked on: it loads.
+    const bool unloadable = !load.passed && !load.loaded;
 
     // A load failure is reported, selected or not: it explains the skips.
     if (unloadable && selected.front() != &load_check)

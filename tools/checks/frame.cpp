@@ -9,6 +9,7 @@
 
 #include "sandbox/binary.h"
 #include "sandbox/process.h"
+#include "tools/report.h"
 
 namespace checks {
 // Loading, startup, shutdown and unloading, each compared like a call (each
@@ -19,6 +20,9 @@ Verdict load(const Context &c) {
     const int threads = sandbox::thread_count();
     std::unique_ptr<Module> m;
     guard::step("loading", [&] { m = open(c); });
+    // Loaded, with its record: whatever fails from here on, the other
+    // checks can load it too.
+    sandbox::report(cli::record('M', ""));
     const ModuleRecord &r = m->record();
     if (r.startup)
         guard::step("startup", [&] { r.startup(); });
