@@ -11,6 +11,7 @@
 #include <thread>
 #include <windows.h>
 // After windows.h.
+#include <psapi.h>
 #include <tlhelp32.h>
 
 #include "sandbox/utf8.h"
@@ -204,18 +205,35 @@ Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
         reader(rep_read ? rep_read : INVALID_HANDLE_VALUE,
                [&](const char *d, std::size_t n) { keep_report(&run.report, d, n); }),
     };
+    // Waited on in short steps: between them, the child's memory is read,
+    // and the limit held by this loop where the job's is not (wine keeps
+    // no job memory limits).
+    const auto start_time = std::chrono::steady_clock::now();
+    bool noticed = notice.empty() || timeout_seconds <= notice_seconds;
     DWORD waited = WAIT_TIMEOUT;
-    int left = timeout_seconds;
-    if (!notice.empty() && timeout_seconds > notice_seconds) {
-        waited = WaitForSingleObject(process.hProcess, notice_seconds * 1000);
-        left -= notice_seconds;
-        if (waited == WAIT_TIMEOUT) {
+    while (waited == WAIT_TIMEOUT) {
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - start_time)
+                               .count();
+        if (spent >= timeout_seconds * 1000LL)
+            break;
+        if (!noticed && spent >= notice_seconds * 1000LL) {
             std::fprintf(stderr, "%s\n", notice.c_str());
             std::fflush(stderr);
+            noticed = true;
+        }
+        waited = WaitForSingleObject(process.hProcess, 20);
+        PROCESS_MEMORY_COUNTERS used{};
+        if (waited == WAIT_TIMEOUT && GetProcessMemoryInfo(process.hProcess, &used, sizeof used)) {
+            const long kib =
+                static_cast<long>(std::max(used.PagefileUsage, used.WorkingSetSize) >> 10);
+            run.peak_kib = std::max(run.peak_kib, kib);
+            if (memory_mib > 0 && kib > memory_mib * 1024) {
+                TerminateProcess(process.hProcess, 0xc0000017u); // no memory
+                waited = WaitForSingleObject(process.hProcess, INFINITE);
+            }
         }
     }
-    if (waited == WAIT_TIMEOUT)
-        waited = WaitForSingleObject(process.hProcess, static_cast<DWORD>(left) * 1000);
     if (waited != WAIT_OBJECT_0) {
         TerminateProcess(process.hProcess, 1);
         WaitForSingleObject(process.hProcess, INFINITE);
@@ -232,7 +250,8 @@ Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION used{};
         if (QueryInformationJobObject(job, JobObjectExtendedLimitInformation, &used, sizeof used,
                                       nullptr))
-            run.peak_kib = static_cast<long>(used.PeakProcessMemoryUsed >> 10);
+            run.peak_kib =
+                std::max(run.peak_kib, static_cast<long>(used.PeakProcessMemoryUsed >> 10));
         TerminateJobObject(job, 1);
     }
     DWORD status = 0;

@@ -278,6 +278,10 @@ const Broken fixtures[] = {
     Broken{"faulty-blocks_srwlock", "evaluate", "took a lock or slept", 1, true},
     Broken{"faulty-blocks_writefile", "evaluate", "read or wrote", 1, true},
     Broken{"faulty-blocks_tryenter", "evaluate", "took a lock or slept", 1, true},
+    // Built against the Universal C runtime and the API sets, as Windows'
+    // own tools build modules today.
+    Broken{"faulty-ucrt_heap", "evaluate", "allocated memory", 1, true},
+    Broken{"faulty-ucrt_lock", "evaluate", "took a lock or slept", 1, true},
 #else
     Broken{"faulty-blocks_rwlock", "evaluate", "took a lock or slept", 1, true},
     Broken{"faulty-blocks_fprintf", "evaluate", "read or wrote", 1, true},
@@ -328,9 +332,12 @@ TEST(Check, WaitsOnceForAHang) {
     }
     EXPECT_LT(seconds.count(), 8) << r.out; // twice the limit
 
-    const Outcome cut = sandbox_check(module + " --timeout 60 --deadline 2");
+    // Load first, then straight to the hang: each check's process takes a
+    // while to start under wine.
+    const Outcome cut =
+        sandbox_check(module + " --only services --only lifecycle --timeout 60 --deadline 3");
     EXPECT_NE(cut.out.find("TIMEOUT services      timed out after"), std::string::npos) << cut.out;
-    EXPECT_NE(cut.out.find("SKIP    lifecycle     the run's deadline of 2 s has passed "
+    EXPECT_NE(cut.out.find("SKIP    lifecycle     the run's deadline of 3 s has passed "
                            "(--deadline)"),
               std::string::npos)
         << cut.out;
@@ -401,6 +408,29 @@ TEST(Check, LeavesNoProcessBehind) {
 }
 #endif
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// A module that takes memory as it loads until an allocation fails, and
+// then writes through the null it got: the limit stops it, and the check
+// says so.  (Under wine, which keeps no job memory
+// limits, the checker's own watch ends it.)
+TEST(Check, HoldsItsMemoryLimit) {
+    const Outcome r = sandbox_check(
+        "'" CORVALUME_FIXTURES "/faulty-hogs_memory.p' --only load --only record --memory 256");
+    EXPECT_EQ(r.status, 3) << r.out;
+#if defined(_WIN32)
+    const char *ended = "ended by exception 0xc0000";
+#else
+    const char *ended = "killed by signal 11";
+#endif
+    EXPECT_NE(
+        r.out.find(std::string("CRASH   load          went past the memory limit of 256 MiB (") +
+                   ended),
+        std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("--memory 256"), std::string::npos) << r.out; // in the replay line
+}
+#endif
+
 #if !defined(_WIN32)
 // A module that writes a gibibyte as it loads: the checker keeps a bounded
 // part of it, and passes the module.
@@ -459,22 +489,6 @@ TEST(Check, LeavesNoProcessBehind) {
     }
     std::remove(pids.c_str());
 }
-
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-// A module that takes memory as it loads until an allocation fails, and
-// then writes through the null it got: the limit stops it, and the check
-// says so; the others run on.
-TEST(Check, HoldsItsMemoryLimit) {
-    const Outcome r = sandbox_check(
-        "'" CORVALUME_FIXTURES "/faulty-hogs_memory.p' --only load --only record --memory 256");
-    EXPECT_EQ(r.status, 3) << r.out;
-    EXPECT_NE(r.out.find("CRASH   load          went past the memory limit of 256 MiB (killed by "
-                         "signal 11"),
-              std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find("--memory 256"), std::string::npos) << r.out; // in the replay line
-}
-#endif
 
 // A FIFO for a module file: refused at once, not waited on.
 TEST(Check, RefusesAFifo) {
