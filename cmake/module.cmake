@@ -104,11 +104,16 @@ else()
 endif()
 # The 32-bit host may call in with its stack aligned to 4 bytes only: assume
 # no more, and realign where aligned locals need it.
+# (Clang has no such option: it realigns in every function that needs it.)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(CORVALUME_STACK_4 -mstackrealign)
+else()
+  set(CORVALUME_STACK_4 -mincoming-stack-boundary=2)
+endif()
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-  target_compile_options(corvalume PRIVATE -mincoming-stack-boundary=2)
-  target_compile_options(corvalume_math PRIVATE -mincoming-stack-boundary=2)
-  target_compile_options(corvalume_core PRIVATE -mincoming-stack-boundary=2)
-  target_compile_options(corvalume_decimal PRIVATE -mincoming-stack-boundary=2)
+  foreach(target corvalume corvalume_math corvalume_core corvalume_decimal)
+    target_compile_options(${target} PRIVATE ${CORVALUME_STACK_4})
+  endforeach()
   # The record and the activations' SSE2 check, built without SSE, so that
   # a processor without it is refused rather than stopped (it does no
   # arithmetic).

@@ -504,13 +504,17 @@ TEST(Check, RefusesAFifo) {
 // A sound module that uses the C library's maths: what the host and the
 // shader's contract require holds; only the project's promise does not.
 // Sound modules built as authors build them pass the default level: C++
-// with static objects and iostreams, and on Windows the real servers
-// linked against the Universal C runtime, whose allocations are counted and
-// failed on request as msvcrt's are (lifecycle's null when memory runs out).
+// with static objects and iostreams, the module built by clang, and on
+// Windows the real servers linked against the Universal C runtime, whose
+// allocations are counted and failed on request as msvcrt's are
+// (lifecycle's null when memory runs out).
 TEST(Check, PassesSoundModulesBuiltAsAuthorsBuildThem) {
     std::vector<std::string> sound = {"sound-iostream"};
 #if defined(_WIN32)
     sound.push_back("sound-ucrt");
+#endif
+#if defined(CORVALUME_SOUND_CLANG)
+    sound.push_back("sound-clang");
 #endif
     for (const std::string &name : sound) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
