@@ -7,8 +7,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #if !defined(_WIN32)
 #include <sys/resource.h>
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "command.h"
+#include "sandbox/binary.h"
 
 namespace corvalume_test {
 namespace {
@@ -536,6 +539,61 @@ TEST(Check, PassesASoundModuleThatUsesTheLibrarysMaths) {
     EXPECT_EQ(r.status, 0) << r.out;
     const Outcome strict = sandbox_check("'" + file + "' --strict --only imports");
     EXPECT_EQ(strict.status, 1) << strict.out;
+}
+
+// The list of what evaluate watches, as the checker's notes give it, is
+// the list the tool watches: each function named for this platform is
+// one the tool replaces (on Linux, it defines it for the process; on
+// Windows, it names it in its import hooks).
+TEST(Check, WatchesWhatItsNotesSay) {
+    std::ifstream in(CORVALUME_SOURCE "/docs/checker.md", std::ios::binary);
+    const std::string notes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto from = notes.find("What `evaluate` watches for");
+    ASSERT_NE(from, std::string::npos);
+    const auto windows = notes.find("on Windows,", from);
+    const auto end = notes.find("sanitizer builds leave", windows);
+    ASSERT_NE(end, std::string::npos);
+#if defined(_WIN32)
+    const std::string part = notes.substr(windows, end - windows);
+#else
+    const std::string part = notes.substr(from, windows - from);
+#endif
+    std::vector<std::string> names;
+    for (auto at = part.find('`'); at != std::string::npos; at = part.find('`', at + 1)) {
+        const auto close = part.find('`', at + 1);
+        std::string name = part.substr(at + 1, close - at - 1);
+        at = close;
+        if (name.find_first_of(".*- ") != std::string::npos || name == "evaluate")
+            continue; // a library, or the operation
+        if (const auto paren = name.find("(Ex)"); paren != std::string::npos) {
+            names.push_back(name.substr(0, paren) + "Ex");
+            name.erase(paren);
+        }
+        names.push_back(name);
+    }
+    EXPECT_GT(names.size(), 10u);
+#if defined(_WIN32)
+    // The hooks name each function in the tool's own file.
+    std::ifstream tool(CORVALUME_SANDBOX, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(tool)),
+                            std::istreambuf_iterator<char>());
+    for (const std::string &name : names)
+        EXPECT_NE(bytes.find(std::string(1, '\0') + name), std::string::npos) << name;
+#else
+    const std::set<std::string> defined = sandbox::read_linkage(CORVALUME_SANDBOX).exports;
+    for (const std::string &name : names) {
+#if !defined(__i386__)
+        if (name == "mmap64")
+            continue; // one name with mmap on x86-64
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        if (name == "valloc" || name == "pvalloc" || name == "mmap" || name == "sbrk" ||
+            name == "mmap64")
+            continue; // left to the sanitizer's runtime
+#endif
+        EXPECT_TRUE(defined.count(name)) << name << " is named in the notes but not watched";
+    }
+#endif
 }
 
 // After "--", a path that begins with '-' is the module's.
