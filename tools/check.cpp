@@ -227,7 +227,7 @@ Outcome run_isolated(const checks::Check &check, const checks::Context &context,
     // A child that exited sent at most one verdict, last, in whole
     // records; anything else on the channel was written by someone else.
     Outcome o = !trusted ? Outcome{check.name, false, "CRASH", "report channel corrupted"}
-                    : outcome(check, run, escaped(verdict), timeout);
+                         : outcome(check, run, escaped(verdict), timeout);
     // A check that did not pass with its process near the limit: the
     // module's allocations failed there, or the process was stopped.
     if (!o.passed && memory > 0 && run.peak_kib >= memory * 1024 / 4 * 3)
@@ -246,8 +246,8 @@ Outcome run_isolated(const checks::Check &check, const checks::Context &context,
     }
     o.sample = sample;
     o.last_call = last_call;
-    o.loaded = trusted && std::any_of(list.begin(), list.end(),
-                                      [](const auto &r) { return r.first == 'M'; });
+    o.loaded = trusted &&
+               std::any_of(list.begin(), list.end(), [](const auto &r) { return r.first == 'M'; });
     o.log = std::move(log);
     for (const sandbox::Capture *c : {&run.out, &run.err})
         if (c->total() > 0)
