@@ -546,7 +546,7 @@ TEST(Check, PassesASoundModuleThatUsesTheLibrarysMaths) {
 // one the tool replaces (on Linux, it defines it for the process; on
 // Windows, it names it in its import hooks).
 TEST(Check, WatchesWhatItsNotesSay) {
-    std::ifstream in(CORVALUME_SOURCE "/docs/checker.md", std::ios::binary);
+    std::ifstream in(utf8_path(CORVALUME_SOURCE "/docs/checker.md"), std::ios::binary);
     const std::string notes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto from = notes.find("What `evaluate` watches for");
     ASSERT_NE(from, std::string::npos);
@@ -574,7 +574,7 @@ TEST(Check, WatchesWhatItsNotesSay) {
     EXPECT_GT(names.size(), 10u);
 #if defined(_WIN32)
     // The hooks name each function in the tool's own file.
-    std::ifstream tool(CORVALUME_SANDBOX, std::ios::binary);
+    std::ifstream tool(utf8_path(CORVALUME_SANDBOX), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(tool)),
                             std::istreambuf_iterator<char>());
     for (const std::string &name : names)
