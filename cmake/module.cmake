@@ -120,3 +120,11 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set_source_files_properties(module/module.cpp PROPERTIES
     COMPILE_OPTIONS "-mno-sse;-mno-sse2;-mfpmath=387")
 endif()
+# The sanitizer builds are debug builds, but the numerics run millions of
+# times in their tests: optimised a little, as the sanitizers' authors
+# advise, and still fully checked.
+if(CORVALUME_SANITIZE)
+  foreach(target corvalume_math corvalume_decimal corvalume_core)
+    target_compile_options(${target} PRIVATE -O1)
+  endforeach()
+endif()
