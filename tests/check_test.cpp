@@ -414,8 +414,8 @@ TEST(Check, LeavesNoProcessBehind) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // A module that takes memory as it loads until an allocation fails, and
 // then writes through the null it got: the limit stops it, and the check
-// says so.  (Under wine, which keeps no job memory
-// limits, the checker's own watch ends it.)
+// says so.  (Under wine, which keeps no job memory limits, the checker's
+// own watch ends it.)
 TEST(Check, HoldsItsMemoryLimit) {
     const Outcome r = sandbox_check(
         "'" CORVALUME_FIXTURES "/faulty-hogs_memory.p' --only load --only record --memory 256");
@@ -504,8 +504,6 @@ TEST(Check, RefusesAFifo) {
 }
 #endif
 
-// A sound module that uses the C library's maths: what the host and the
-// shader's contract require holds; only the project's promise does not.
 // Sound modules built as authors build them pass the default level: C++
 // with static objects and iostreams, the module built by clang, and on
 // Windows the real servers linked against the Universal C runtime, whose
@@ -529,6 +527,8 @@ TEST(Check, PassesSoundModulesBuiltAsAuthorsBuildThem) {
     }
 }
 
+// A sound module that uses the C library's maths: what the host and the
+// shader's contract require holds; only the project's promise does not.
 TEST(Check, PassesASoundModuleThatUsesTheLibrarysMaths) {
     const std::string file = CORVALUME_FIXTURES "/faulty-libm.p";
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -212,8 +212,8 @@ Outcome run_isolated(const checks::Check &check, const checks::Context &context,
     std::string verdict, last_call;
     std::int64_t sample = -1;
     std::vector<std::string> log;
-    const auto list = records(run.report);
-    for (const auto &[tag, payload] : list) {
+    bool loaded = false;
+    for (const auto &[tag, payload] : records(run.report)) {
         if (tag == 'P' || tag == 'F' || tag == 'S')
             verdict = tag + payload;
         else if (tag == 'L')
@@ -222,6 +222,8 @@ Outcome run_isolated(const checks::Check &check, const checks::Context &context,
             sample = std::strtoll(payload.c_str(), nullptr, 10);
         else if (tag == 'C')
             last_call = payload;
+        else if (tag == 'M')
+            loaded = true;
     }
     const bool trusted = run.ending != sandbox::Run::exited || !corrupted_report(run.report);
     // A child that exited sent at most one verdict, last, in whole
@@ -246,8 +248,7 @@ Outcome run_isolated(const checks::Check &check, const checks::Context &context,
     }
     o.sample = sample;
     o.last_call = last_call;
-    o.loaded = trusted &&
-               std::any_of(list.begin(), list.end(), [](const auto &r) { return r.first == 'M'; });
+    o.loaded = trusted && loaded;
     o.log = std::move(log);
     for (const sandbox::Capture *c : {&run.out, &run.err})
         if (c->total() > 0)
