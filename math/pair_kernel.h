@@ -35,18 +35,21 @@
 // (quick_log_near_one.gappa).  We use 2^-67 (bound::quick_log).  The low
 // part stays below 2^-19 of the high part.
 //
-// The product y = e log x is exact but for e times log's low part,
-// rounded: below 1.5 2^-71 |y|, and |y.lo| <= 0x1.a2p-19 |y.hi|
-// (quick_product.gappa).  We use 2^-70 (bound::quick_product).
+// The product y = e log x: y.hi is e times the log's early estimate
+// (within 2^-50 of log x: its high part, the polynomial's tail and k
+// ln2[1], ready long before the low part), y.lo the rest, exact but for e
+// times log's low part and two sums, rounded: below 1.1875 2^-70 |y|
+// (quick_product.gappa), which is bound::quick_product.
 //
 // exp (as in math/exp.cpp): exp(r) = 1 + r + r^2 (1/2 + r/6 + ... +
-// r^5/5040), the last part in double.  |r| <= 2^-7: ln 2 / 128 from the
-// reduction, which uses y's high part alone, and y's low part.  The
-// reduction is exact but for 2^-100 (quick_exp_reduction.gappa); with the
-// evaluation and the product with 2^(j/64) and its low-order sums, in
-// either build, below 2^-64.7 (quick_exp.gappa, the approximation
-// certified by Sollya, the table by tables.sollya).  We use 1.5 2^-65
-// (bound::quick_exp).
+// r^5/5040), the last part in double, at r.hi, which comes from y.hi
+// alone, |r.hi| <= 2^-7; the rest r.lo (y.lo among it) enters as exp(r.hi)
+// r.lo, to first order: a lane with |r.lo| > 2^-40 goes on.  So the
+// polynomial need not wait for the log's low part.  The reduction is exact
+// but for 1.0625 2^-93 (quick_exp_reduction.gappa); with the evaluation
+// and the product with 2^(j/64) and its low-order sums, in either build,
+// below 1.5 2^-65 (quick_exp.gappa, the approximation certified by
+// Sollya, the table by tables.sollya), which is bound::quick_exp.
 //
 // The rim's base: its root t within 2^-99.5 by either path
 // (quick_base_newton.gappa, quick_base_sqrt.gappa), the base within 2^-100
@@ -166,9 +169,18 @@ QUICK_TARGET V pow2_lanes(__m128i k) {
     return _mm_castsi128_pd(_mm_slli_epi64(_mm_add_epi32(k, _mm_set1_epi32(exponent_bias)), 52));
 }
 
-// log x for both lanes, x normal, as hi + lo with |lo| <= 2^-16 |hi|: not
-// normalised.
-QUICK_TARGET Pair log_pair(V hi, V lo) {
+// log x = hi + lo, not normalised (|lo| <= 2^-19 |hi|), and `lead`, log x
+// within 2^-50 of it, ready long before lo: hi with the polynomial's tail
+// and k ln2[1], the two parts of lo that are not of the order of hi's
+// rounding.
+struct Log {
+    V hi;
+    V lo;
+    V lead;
+};
+
+// log x for both lanes, x normal.
+QUICK_TARGET Log log_pair(V hi, V lo) {
     const __m128i bits = _mm_castpd_si128(hi);
     const __m128i fraction = _mm_and_si128(bits, _mm_set1_epi64x(0x000fffffffffffffLL));
     const V m = _mm_castsi128_pd(_mm_or_si128(fraction, _mm_set1_epi64x(0x3ff0000000000000LL)));
@@ -252,7 +264,11 @@ QUICK_TARGET Pair log_pair(V hi, V lo) {
     PROBE("log.gbl", b.lo);
     PROBE("log.rest", rest);
     PROBE("log.glo", low);
-    return {b.hi, low};
+    const V k_ln2 = mul(kd, splat(ln2[1]));
+    const V lead = add(add(b.hi, k_ln2), tail);
+    PROBE("log.kl1", k_ln2);
+    PROBE("log.lead", lead);
+    return {b.hi, low, lead};
 }
 
 // sin(asin(s) + c) for s in [0, 1], absolute error below 2^-100, where
@@ -331,18 +347,26 @@ QUICK_TARGET Dd rim_base_quick(double s, double guess) {
 // whose rounded result the pass can vouch for.
 QUICK_TARGET unsigned powers(const double hi[2], const double lo[2], double e,
                              const double error[2], double out[2]) {
-    const Pair l = log_pair(lanes(hi[0], hi[1]), lanes(lo[0], lo[1]));
+    const Log l = log_pair(lanes(hi[0], hi[1]), lanes(lo[0], lo[1]));
 
-    // y = e log x = y.hi + y.lo, not normalised: e l.hi exactly, and e
-    // l.lo rounded, |e l.lo| <= 2^-16 |y|, so within 2^-69 |y|.
+    // y = e log x = y.hi + y.lo, not normalised.  y.hi is e l.lead rounded,
+    // within 2^-49 of y, so that the exp's reduction can start from it
+    // alone while the log's low parts are still being summed; y.lo is the
+    // rest: e l.hi exactly (p), less y.hi (exact: the two are within a
+    // factor 1 + 2^-18), and e l.lo rounded.  Within 2^-70 |y|.
     const V ev = splat(e);
     const Pair p = two_prod(l.hi, ev);
-    const Pair y{p.hi, add(p.lo, mul(l.lo, ev))};
+    const V yh = mul(l.lead, ev);
+    const V gap = sub(p.hi, yh);
+    const Pair y{yh, add(gap, add(p.lo, mul(l.lo, ev)))};
     PROBE("product.lh", l.hi);
     PROBE("product.ll", l.lo);
+    PROBE("product.lt", l.lead);
     PROBE("product.e", ev);
     PROBE("product.ph", p.hi);
     PROBE("product.pl", p.lo);
+    PROBE("product.yh", yh);
+    PROBE("product.d", gap);
     PROBE("product.yl", y.lo);
 
     // Lanes whose y decides the result alone are done; the others must lie
@@ -370,19 +394,19 @@ QUICK_TARGET unsigned powers(const double hi[2], const double lo[2], double e,
     const V shifted = add(mul(y.hi, splat(inv_ln2_64)), splat(shifter));
     const V n = sub(shifted, splat(shifter));
     const __m128i n_bits = _mm_castpd_si128(shifted); // n in the low halves
-    // n comes from y.hi alone, which may differ from y by 2^-16 |y|: r may
-    // pass ln 2 / 128 by that, within the polynomial's reach, and y.lo is
-    // added exactly.
+    // r = r.hi + r.lo, r.hi from y.hi alone and r.lo the small rest, y.lo
+    // among it: the polynomial starts on r.hi before y.lo is known, and
+    // r.lo enters to first order, exp(r.lo) = 1 + r.lo within r.lo^2.  A
+    // lane whose r.lo is above bound::quick_exp_low goes on to the precise
+    // pass: at e = 15 none; a rim base's low part, times e, reaches it only
+    // for e of some thousands (at e = 30,000, one rim lane in five).
     const Pair head = two_sum(sub(y.hi, mul(n, splat(ln2_64[0]))), mul(n, splat(-ln2_64[1])));
-    const Pair low = two_sum(head.hi, y.lo);
-    const Pair r = fast_two_sum(low.hi, add(low.lo, sub(head.lo, mul(n, splat(ln2_64[2])))));
+    const Pair r{head.hi, add(y.lo, sub(head.lo, mul(n, splat(ln2_64[2]))))};
     PROBE("exp.yh", y.hi);
     PROBE("exp.yl", y.lo);
     PROBE("exp.n", n);
     PROBE("exp.hh", head.hi);
     PROBE("exp.hl", head.lo);
-    PROBE("exp.lh", low.hi);
-    PROBE("exp.ll", low.lo);
 
     const int j0 = low_int(n_bits, 0) & (exp_entries - 1);
     const int j1 = low_int(n_bits, 1) & (exp_entries - 1);
@@ -401,7 +425,11 @@ QUICK_TARGET unsigned powers(const double hi[2], const double lo[2], double e,
     const Pair a = two_prod(t, h);
     const Pair s = fast_two_sum(t, a.hi);
     const V low_parts = add(s.lo, a.lo);
-    const V with_r = mul(t, add(r.lo, madd(h, r.lo, poly)));
+    // t exp(h) r.lo as t (1 + h + poly) r.lo, with poly (exp(h) - 1 - h).
+    const V grown = add(h, poly);
+    const V with_lo = madd(grown, r.lo, r.lo);
+    const V sum_r = add(poly, with_lo);
+    const V with_r = mul(t, sum_r);
     const V table_low = mul(t_lo, add(splat(1.0), h));
     const V lo_sum = add(low_parts, add(with_r, table_low));
     const Pair v = fast_two_sum(s.hi, lo_sum);
@@ -411,6 +439,9 @@ QUICK_TARGET unsigned powers(const double hi[2], const double lo[2], double e,
     PROBE("exp.tl", t_lo);
     PROBE("exp.h2", h2);
     PROBE("exp.poly", poly);
+    PROBE("exp.hp", grown);
+    PROBE("exp.i1", with_lo);
+    PROBE("exp.x1", sum_r);
     PROBE("exp.ah", a.hi);
     PROBE("exp.al", a.lo);
     PROBE("exp.sh", s.hi);
@@ -432,8 +463,9 @@ QUICK_TARGET unsigned powers(const double hi[2], const double lo[2], double e,
     PROBE("test.margin", margin);
     const V power = _mm_and_pd(v.hi, _mm_castsi128_pd(_mm_set1_epi64x(0x7ff0000000000000LL)));
     const V half = mul(power, splat(0x1p-53));
-    const V open =
-        _mm_or_pd(_mm_cmple_pd(abs(sub(abs(v.lo), half)), margin), _mm_cmpeq_pd(v.hi, power));
+    const V open = _mm_or_pd(
+        _mm_or_pd(_mm_cmple_pd(abs(sub(abs(v.lo), half)), margin), _mm_cmpeq_pd(v.hi, power)),
+        _mm_cmpgt_pd(abs(r.lo), splat(bound::quick_exp_low)));
     const unsigned decided = usable & static_cast<unsigned>(~_mm_movemask_pd(open) & 3);
     const __m128i k = _mm_srai_epi32(n_bits, 6);
     const V result = mul(v.hi, pow2_lanes(k));

@@ -45,7 +45,7 @@ inline constexpr double rim_base_sum_top = 0x1p-107;
 
 // quick_product.gappa: |y.lo| <= product_low |y.hi|, which
 // quick_exp_reduction.gappa assumes.
-inline constexpr double product_low = 0x1.a2p-19;
+inline constexpr double product_low = 0x1.45p-18;
 
 // The quick log.  quick_log.gappa: log(1 + z) within (linear + cubic h^2)
 // |h| + floor, its low part within |h|^3 + low_linear |h| + low_floor and
@@ -73,9 +73,9 @@ inline constexpr double quick_log_ratio = 0x1p-19;
 // tables.sollya: each 2^(j/64) within exp_table_error (both exps take
 // it); approximation.sollya: the polynomials within quick_exp_approx and
 // precise_exp_approx.
-inline constexpr double quick_reduction_error = 0x1p-100;
+inline constexpr double quick_reduction_error = 0x1.1p-93;
 inline constexpr double quick_reduced = 0x1p-7;
-inline constexpr double quick_reduced_low = 0x1p-60;
+inline constexpr double quick_reduced_low = 0x1p-40; // bound::quick_exp_low
 inline constexpr double exp_table_error = 0x1p-106;
 // Each -log r of the log table within this of its value, relative (checked
 // by both table scripts).

@@ -248,6 +248,8 @@ int main(int argc, char **argv) {
     value("quick_log_ratio", step::quick_log_ratio);
     value("quick_reduction_error", step::quick_reduction_error);
     value("quick_reduced", step::quick_reduced);
+    // The code sends on every lane whose r.lo is above it.
+    static_assert(step::quick_reduced_low == bound::quick_exp_low);
     value("quick_reduced_low", step::quick_reduced_low);
     value("exp_table_error", step::exp_table_error);
     value("log_table_error", step::log_table_error);
@@ -276,9 +278,11 @@ int main(int argc, char **argv) {
     value("precise_exp_reduction_exp",
           std::nextafter(step::precise_exp_reduction_error * (1 + 0x1p-50), up));
     // exp(h) within quick_exp_approx relative, so absolute below this; and
-    // exp(r.lo) - 1 - r.lo below r.lo^2.
+    // exp(r.lo + d) - 1 - r.lo below r.lo^2 + 2 |d| for the reduction's
+    // error d.
     value("quick_exp_approx_absolute", std::nextafter(step::quick_exp_approx * exp_upper, up));
-    value("quick_exp_low_square", step::quick_reduced_low * step::quick_reduced_low);
+    value("quick_exp_low_square",
+          step::quick_reduced_low * step::quick_reduced_low + 2 * step::quick_reduction_error);
     value("big_exp_remainder", step::big_exp_remainder);
     value("big_log_below", step::big_log_below);
     value("big_log_above", step::big_log_above);
