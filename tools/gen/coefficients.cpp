@@ -251,6 +251,13 @@ int main(int argc, char **argv) {
     // The code sends on every lane whose r.lo is above it.
     static_assert(step::quick_reduced_low == bound::quick_exp_low);
     value("quick_reduced_low", step::quick_reduced_low);
+    // |k ln2[1]| against |log x| where k is not 0 (|k| <= 3 |log x| there,
+    // |log x| >= 0.34), which quick_product.gappa takes; and the y.lo of a
+    // lane the code lets on (|r.lo| <= quick_reduced_low, the head's part
+    // below 2^-59), which quick_exp_reduction.gappa takes.
+    fact("quick_log_k_part", 0x1p-40, 3 * std::fabs(ln2[1]) <= 0x1p-40);
+    fact("quick_exp_y_low", step::quick_reduced_low * (1 + 0x1p-16),
+         step::quick_reduced_low * (1 + 0x1p-16) >= step::quick_reduced_low + 0x1p-58);
     value("exp_table_error", step::exp_table_error);
     value("log_table_error", step::log_table_error);
     value("quick_exp_approx", step::quick_exp_approx);
