@@ -272,7 +272,9 @@ QUICK_TARGET Log log_pair(V hi, V lo) {
 }
 
 // sin(asin(s) + c) for s in [0, 1], absolute error below 2^-100, where
-// `guess` is close to sqrt(1 - s^2), as the u that s came from is.
+// `guess` is close to sqrt(1 - s^2), as the u that s came from is; as a
+// pair hi + lo left unnormalised, |lo| <= 0x1.1p-51 (quick_base.gappa): hi
+// is ready long before lo, which the log takes only late.
 QUICK_TARGET Dd rim_base_quick(double s, double guess) {
     const Dd square = product(s, s);
     const Dd one = math::fast_two_sum(1, -square.hi); // exact: s^2 <= 1
@@ -337,11 +339,12 @@ QUICK_TARGET Dd rim_base_quick(double s, double guess) {
     PROBE("base.early", early);
     PROBE("base.x6", x6);
     PROBE("base.lo", lo);
-    return math::fast_two_sum(sum.hi, lo);
+    return {sum.hi, lo};
 }
 
 // For each lane i, exp(e log x_i) with x_i = hi[i] + lo[i] normal and in
-// (0, 1), |lo| <= ulp(hi) / 2, and e finite and non-zero; `error[i]` is the
+// (0, 1), lo 0 or, for hi in [1/2, 1), |lo| <= 0x1.1p-51, and e finite
+// and non-zero; `error[i]` is the
 // relative error of x_i's representation's log beyond the pass's own (0
 // for an exact x).  Sets bit i of the result, and out[i], for each lane
 // whose rounded result the pass can vouch for.
@@ -482,7 +485,9 @@ constexpr double quick_base_error = bound::quick_base;
 
 QUICK_TARGET unsigned kernel(double u, double s, double e, unsigned wanted, double out[2]) {
     // Lanes with an ordinary base only: a subnormal u, or a rim base within
-    // 2^-30 of 1, is left to the precise pass.
+    // 2^-30 of 1, is left to the precise pass, and so is a rim base below
+    // 1/2 (s near 0, which the shader never asks for), whose low part the
+    // log would scale by 4.
     double hi[2] = {0.75, 0.75};
     double lo[2] = {0, 0};
     const double error[2] = {0, quick_base_error};
@@ -493,7 +498,7 @@ QUICK_TARGET unsigned kernel(double u, double s, double e, unsigned wanted, doub
     }
     if (wanted & 2) {
         const Dd base = rim_base_quick(s, u);
-        if (base.hi < rim_quick_top) {
+        if (base.hi < rim_quick_top && base.hi >= 0.5) {
             hi[1] = base.hi;
             lo[1] = base.lo;
             ordinary |= 2;

@@ -58,9 +58,9 @@ inline constexpr double product_low = 0x1.45p-18;
 // assumes it).
 inline constexpr double quick_log_linear = 0x1p-71;
 inline constexpr double quick_log_cubic = 0x1p-50;
-inline constexpr double quick_log_floor = 0x1p-100;
+inline constexpr double quick_log_floor = 0x1p-99;
 inline constexpr double quick_log_low_linear = 0x1p-52;
-inline constexpr double quick_log_low_floor = 0x1.2p-53;
+inline constexpr double quick_log_low_floor = 0x1.2p-50;
 inline constexpr double quick_log_low = 0x1.3p-27;
 inline constexpr double quick_log_head = 0x1.9p-9;
 inline constexpr double quick_assembly_face = 0x1p-79;
@@ -102,6 +102,10 @@ inline constexpr double precise_log_range = 0x1.87p-9;
 inline constexpr double rim_root_error = 0x1.6a1p-100;
 inline constexpr double rim_sqrt_error = 0x1p-100;
 inline constexpr double quick_base_sum = 0x1p-100;
+// quick_base.gappa: the base's low part, left unnormalised, below this;
+// quick_log.gappa and quick_log_table.sollya take it, scaled to the
+// mantissa (by 2: the pass takes bases of at least 1/2).
+inline constexpr double quick_base_low = 0x1.1p-51;
 inline constexpr double phase_cos_error = 0x1p-160;
 inline constexpr double phase_sin_error = 0x1p-108;
 

@@ -228,11 +228,12 @@ int main(int argc, char **argv) {
     value("product_low", step::product_low);
     value("quick_log_linear", step::quick_log_linear);
     // log(1 + z) = log(1 + h) + W + dW with W = z.lo / (1 + h), |dW| <= W^2:
-    // |z.lo| <= 2^-53 (1 + |h|), so W^2 below this.
+    // |z.lo| <= 2^-53 |h| + (1 + 2^-53) lo', lo' a rim base's low part
+    // scaled, so W^2 below this.
     {
         const long double u = std::numeric_limits<double>::epsilon() / 2;
         const long double h = step::log_reduced;
-        const long double w = u * (1 + h) / (1 - h);
+        const long double w = (u * h + (1 + u) * 2 * step::quick_base_low) / (1 - h);
         value("quick_log_shift_square",
               std::nextafter(static_cast<double>(w * w), std::numeric_limits<double>::infinity()));
     }
@@ -269,6 +270,9 @@ int main(int argc, char **argv) {
     value("rim_root_error", step::rim_root_error);
     value("rim_sqrt_error", step::rim_sqrt_error);
     value("quick_base_sum", step::quick_base_sum);
+    value("quick_base_low", step::quick_base_low);
+    // A rim base's low part scaled to its mantissa in [1, 2): the log's lo'.
+    value("rim_low_scaled", 2 * step::quick_base_low);
     value("phase_cos_error", step::phase_cos_error);
     value("phase_sin_error", step::phase_sin_error);
     value("rim_difference_error", step::rim_difference_error);
