@@ -11,7 +11,10 @@
 // The rim's base: B = s s0 + t t0 with t = sqrt(1 - s^2), which a Newton
 // step from the u that s came from gives where the step is small
 // (math/rim.cpp has the method).  Its error enters the power's log as a
-// relative error of its own (below).
+// relative error of its own (below).  The log takes it as the pair of its
+// first sum and the rest, left unnormalised (the rest up to 0x1.1p-51):
+// the high part is ready long before the Newton step, which only the low
+// part waits for.
 //
 // The pass: log in double with a low-order part, the product with e in
 // double-double, exp in double with a low-order part, and a rounding test;
@@ -27,7 +30,7 @@
 // (m - m') r is exact in two parts (quick_log_reduction.gappa).  log(1 +
 // z) = z - z^2/2 + z^3 (1/3 - z/4 + ... + z^7/10), the square exact, the
 // rest in double: for |z| <= 0x1.85p-9 within (2^-71 + 2^-50 z^2) |z| +
-// 2^-100 in either build (quick_log.gappa, with the approximation
+// 2^-99 in either build (quick_log.gappa, with the approximation
 // certified by approximation.sollya).  The table's term and k ln 2 add
 // 2^-79 or 2^-78 (quick_log_assembly.gappa).  Relative to log x, entry by
 // entry of the table (quick_log_table.sollya): below 2^-67.5, and for x

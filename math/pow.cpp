@@ -3,10 +3,10 @@
 // value on either side of a rounding boundary.
 //
 // x^e = exp(e log x).  The quick pass takes both powers of a sample at once
-// (math/pair_kernel.h): log x to 2^-67 and exp to 1.5 2^-65, the product
-// with e exact and rounded once in double-double, each bound proved
-// (math/proofs/); it leaves about one power in 344 open (counted on 7.6
-// million, face and rim, with u in (0, 1) and e in (0, 50)).  The precise
+// (math/pair_kernel.h): log x to 2^-67, the product with e to 1.1875
+// 2^-70 and exp to 1.5 2^-65, each bound proved (math/proofs/); it leaves
+// about one power in 343 open (counted on 7.6 million, face and rim, with
+// u in (0, 1) and e in (0, 50)).  The precise
 // pass: log x to 2^-84 (math/log.cpp), the product to 2^-104, exp to 2^-87
 // (math/exp.cpp), and for the rim's base 1 - B to 2^-98 relative, full
 // precision near its peak (math/rim.cpp); each bound proved (math/proofs/).
