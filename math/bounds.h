@@ -12,7 +12,7 @@ inline constexpr double quick_exp = 0x1.8p-65;     // exp(y) from y.hi + y.lo, b
 inline constexpr double quick_base = 0x1.8p-70;    // the rim base's own error, in its log
 // The quick exp's r.lo above which a lane goes on to the precise pass: its
 // square stays below the exp's error.
-inline constexpr double quick_exp_low = 0x1p-40;
+inline constexpr double quick_exp_low = 0x1p-36;
 
 inline constexpr double precise_log = 0x1p-84;      // log x, or log B with the rim base's own error
 inline constexpr double precise_product = 0x1p-104; // y = e log x, rounded in double-double

@@ -47,9 +47,9 @@
 // exp (as in math/exp.cpp): exp(r) = 1 + r + r^2 (1/2 + r/6 + ... +
 // r^5/5040), the last part in double, at r.hi, which comes from y.hi
 // alone, |r.hi| <= 2^-7; the rest r.lo (y.lo among it) enters as exp(r.hi)
-// r.lo, to first order: a lane with |r.lo| > 2^-40 goes on.  So the
+// r.lo, to first order: a lane with |r.lo| > 2^-36 goes on.  So the
 // polynomial need not wait for the log's low part.  The reduction is exact
-// but for 1.0625 2^-93 (quick_exp_reduction.gappa); with the evaluation
+// but for 1.0625 2^-89 (quick_exp_reduction.gappa); with the evaluation
 // and the product with 2^(j/64) and its low-order sums, in either build,
 // below 1.5 2^-65 (quick_exp.gappa, the approximation certified by
 // Sollya, the table by tables.sollya), which is bound::quick_exp.
@@ -404,8 +404,9 @@ QUICK_TARGET unsigned powers(const double hi[2], const double lo[2], double e,
     // among it: the polynomial starts on r.hi before y.lo is known, and
     // r.lo enters to first order, exp(r.lo) = 1 + r.lo within r.lo^2.  A
     // lane whose r.lo is above bound::quick_exp_low goes on to the precise
-    // pass: at e = 15 none; a rim base's low part, times e, reaches it only
-    // for e of some thousands (at e = 30,000, one rim lane in five).
+    // pass: e times a rim base's low part reaches it only for e in the tens
+    // of thousands (at e = 30,000, 2,654 rim lanes in 100,000 go on, and
+    // 2,628 where y.lo entered the reduction exactly).
     const Pair head = two_sum(sub(y.hi, mul(n, splat(ln2_64[0]))), mul(n, splat(-ln2_64[1])));
     const Pair r{head.hi, add(y.lo, sub(head.lo, mul(n, splat(ln2_64[2]))))};
     PROBE("exp.yh", y.hi);

@@ -73,9 +73,9 @@ inline constexpr double quick_log_ratio = 0x1p-19;
 // tables.sollya: each 2^(j/64) within exp_table_error (both exps take
 // it); approximation.sollya: the polynomials within quick_exp_approx and
 // precise_exp_approx.
-inline constexpr double quick_reduction_error = 0x1.1p-93;
+inline constexpr double quick_reduction_error = 0x1.1p-89;
 inline constexpr double quick_reduced = 0x1p-7;
-inline constexpr double quick_reduced_low = 0x1p-40; // bound::quick_exp_low
+inline constexpr double quick_reduced_low = 0x1p-36; // bound::quick_exp_low
 inline constexpr double exp_table_error = 0x1p-106;
 // Each -log r of the log table within this of its value, relative (checked
 // by both table scripts).
