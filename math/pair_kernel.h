@@ -254,7 +254,8 @@ QUICK_TARGET Log log_pair(V hi, V lo) {
     const V m1 = lanes(entry[0]->minus_log[1], entry[1]->minus_log[1]);
     const Pair a = two_sum(mul(kd, splat(ln2[0])), m0);
     const Pair b = two_sum(a.hi, head.hi);
-    const V rest = add(mul(kd, splat(ln2[1])), add(mul(kd, splat(ln2[2])), m1));
+    const V k_ln2 = mul(kd, splat(ln2[1]));
+    const V rest = add(k_ln2, add(mul(kd, splat(ln2[2])), m1));
     // Left unnormalised: the high part is ready long before the polynomial
     // tail in the low part, and the exp's reduction can start on it.
     const V low = add(b.lo, add(a.lo, add(l_lo, rest)));
@@ -267,7 +268,6 @@ QUICK_TARGET Log log_pair(V hi, V lo) {
     PROBE("log.gbl", b.lo);
     PROBE("log.rest", rest);
     PROBE("log.glo", low);
-    const V k_ln2 = mul(kd, splat(ln2[1]));
     const V lead = add(add(b.hi, k_ln2), tail);
     PROBE("log.kl1", k_ln2);
     PROBE("log.lead", lead);
@@ -347,10 +347,10 @@ QUICK_TARGET Dd rim_base_quick(double s, double guess) {
 
 // For each lane i, exp(e log x_i) with x_i = hi[i] + lo[i] normal and in
 // (0, 1), lo 0 or, for hi in [1/2, 1), |lo| <= 0x1.1p-51, and e finite
-// and non-zero; `error[i]` is the
-// relative error of x_i's representation's log beyond the pass's own (0
-// for an exact x).  Sets bit i of the result, and out[i], for each lane
-// whose rounded result the pass can vouch for.
+// and non-zero; `error[i]` is the relative error of x_i's
+// representation's log beyond the pass's own (0 for an exact x).  Sets
+// bit i of the result, and out[i], for each lane whose rounded result the
+// pass can vouch for.
 QUICK_TARGET unsigned powers(const double hi[2], const double lo[2], double e,
                              const double error[2], double out[2]) {
     const Log l = log_pair(lanes(hi[0], hi[1]), lanes(lo[0], lo[1]));
