@@ -12,6 +12,7 @@ add_library(corvalume_math STATIC
   math/enclose.cpp
   math/exact.cpp
   math/exp.cpp
+  math/lanes.cpp
   math/log.cpp
   math/pair_fma.cpp
   math/pair_sse2.cpp
@@ -54,7 +55,6 @@ set_target_properties(corvalume_decimal PROPERTIES
 add_library(corvalume_core STATIC
   panel/interface.cpp
   shader/evaluate.cpp
-  shader/terms.cpp
   shader/handler.cpp
   shader/persist.cpp
 )

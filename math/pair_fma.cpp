@@ -14,9 +14,9 @@
 
 namespace corvalume::math {
 
-INTERNAL_CALL QUICK_TARGET unsigned quick_pass_fma(double u, double s, double e, unsigned wanted,
-                                                   double out[2]) {
-    return kernel(u, s, e, wanted, out);
+INTERNAL_CALL QUICK_TARGET __m128d quick_pass_fma(double u, double s, double e, unsigned wanted,
+                                                  unsigned *done) {
+    return kernel(u, s, e, wanted, done);
 }
 
 // The instructions are encoded with VEX, which needs the system to save

@@ -68,6 +68,7 @@
 #include "math/dd.h"
 #include "math/exp.h"
 #include "math/ieee.h"
+#include "math/lanes.h"
 #include "math/polynomials.h"
 #include "math/probe.h"
 #include "math/rim.h"
@@ -89,12 +90,22 @@ struct Pair {
 };
 
 QUICK_TARGET V splat(double x) { return _mm_set1_pd(x); }
+
+// The constants, read as operands from memory (math/lanes.h).
+constexpr const QuickConstants &pairs = quick_constants;
+QUICK_TARGET V load(const Twice &pair) { return _mm_load_pd(pair.lane); }
+QUICK_TARGET __m128i load(const TwiceWord &pair) {
+    return _mm_load_si128(reinterpret_cast<const __m128i *>(pair.lane));
+}
+QUICK_TARGET __m128i load(const FourInts &four) {
+    return _mm_load_si128(reinterpret_cast<const __m128i *>(four.lane));
+}
 QUICK_TARGET V lanes(double lane0, double lane1) { return _mm_set_pd(lane1, lane0); }
 QUICK_TARGET double lane(V v, int i) {
     return i ? _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)) : _mm_cvtsd_f64(v);
 }
 
-QUICK_TARGET V abs(V v) { return _mm_andnot_pd(splat(-0.0), v); }
+QUICK_TARGET V abs(V v) { return _mm_andnot_pd(load(pairs.sign), v); }
 
 QUICK_TARGET Pair two_sum(V a, V b) {
     const V s = _mm_add_pd(a, b);
@@ -112,7 +123,7 @@ QUICK_TARGET Pair fast_two_sum(V a, V b) {
 
 #if !defined(QUICK_FUSED)
 QUICK_TARGET void split(V a, V &high, V &low) {
-    const V t = _mm_mul_pd(splat(134217729.0), a);
+    const V t = _mm_mul_pd(load(pairs.splitter), a);
     high = _mm_sub_pd(t, _mm_sub_pd(t, a));
     low = _mm_sub_pd(a, high);
 }
@@ -158,10 +169,6 @@ QUICK_TARGET V madd(V a, V b, V c) {
 #endif
 }
 
-constexpr double quick_log_error = bound::quick_log;
-constexpr double quick_exp_error = bound::quick_exp;
-constexpr double product_error = bound::quick_product;
-
 // The 32-bit integers in the low halves of the two 64-bit lanes.
 QUICK_TARGET int low_int(__m128i v, int i) {
     return _mm_cvtsi128_si32(i ? _mm_srli_si128(v, 8) : v);
@@ -169,7 +176,7 @@ QUICK_TARGET int low_int(__m128i v, int i) {
 
 // 2^k for the integers k in the low halves of the lanes, -1022 <= k <= 1023.
 QUICK_TARGET V pow2_lanes(__m128i k) {
-    return _mm_castsi128_pd(_mm_slli_epi64(_mm_add_epi32(k, _mm_set1_epi32(exponent_bias)), 52));
+    return _mm_castsi128_pd(_mm_slli_epi64(_mm_add_epi32(k, load(pairs.bias)), 52));
 }
 
 // log x = hi + lo, not normalised (|lo| <= 2^-19 |hi|), and `lead`, log x
@@ -185,26 +192,25 @@ struct Log {
 // log x for both lanes, x normal.
 QUICK_TARGET Log log_pair(V hi, V lo) {
     const __m128i bits = _mm_castpd_si128(hi);
-    const __m128i fraction = _mm_and_si128(bits, _mm_set1_epi64x(0x000fffffffffffffLL));
-    const V m = _mm_castsi128_pd(_mm_or_si128(fraction, _mm_set1_epi64x(0x3ff0000000000000LL)));
-    const V m_cut = _mm_castsi128_pd(
-        _mm_and_si128(_mm_castpd_si128(m), _mm_set1_epi64x(-(std::int64_t{1} << log_r_bits))));
+    const __m128i fraction = _mm_and_si128(bits, load(pairs.fraction));
+    const V m = _mm_castsi128_pd(_mm_or_si128(fraction, load(pairs.one_bits)));
+    const V m_cut = _mm_castsi128_pd(_mm_and_si128(_mm_castpd_si128(m), load(pairs.cut)));
 
     // x = 2^e m; the table's index j is m rounded to 7 fraction bits, and
     // from log_fold on m counts as m/2 with k = e + 1.
     const __m128i word = _mm_srli_epi64(bits, 32);
-    const __m128i e = _mm_sub_epi32(_mm_srli_epi32(word, 20), _mm_set1_epi32(exponent_bias));
-    const __m128i j = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(word, _mm_set1_epi32(0xfffff)),
-                                                   _mm_set1_epi32(1 << (19 - log_index_bits))),
-                                     20 - log_index_bits);
-    const __m128i k = _mm_sub_epi32(e, _mm_cmpgt_epi32(j, _mm_set1_epi32(log_fold - 1)));
+    const __m128i e = _mm_sub_epi32(_mm_srli_epi32(word, 20), load(pairs.bias));
+    const __m128i j = _mm_srli_epi32(
+        _mm_add_epi32(_mm_and_si128(word, load(pairs.high_word)), load(pairs.index_round)),
+        20 - log_index_bits);
+    const __m128i k = _mm_sub_epi32(e, _mm_cmpgt_epi32(j, load(pairs.last_unfolded)));
     const V kd = _mm_cvtepi32_pd(_mm_shuffle_epi32(k, _MM_SHUFFLE(3, 1, 2, 0)));
     const V unscale = pow2_lanes(_mm_sub_epi32(_mm_setzero_si128(), e));
     const LogEntry *entry[2] = {&log_table[low_int(j, 0)], &log_table[low_int(j, 1)]};
 
     const V r = lanes(entry[0]->r, entry[1]->r);
     const V cut_r = mul(m_cut, r);
-    const V cut_z = sub(cut_r, splat(1.0));
+    const V cut_z = sub(cut_r, load(pairs.one));
     const V rest_m = sub(m, m_cut);
     const V rest_r = mul(rest_m, r);
     const Pair exact = two_sum(cut_z, rest_r);
@@ -225,11 +231,10 @@ QUICK_TARGET Log log_pair(V hi, V lo) {
     const V h = z.hi;
     const Pair square = two_prod(h, h);
     const V h2 = square.hi;
-    using poly::quick_log;
-    const V p0 = madd(h, splat(quick_log[1]), splat(quick_log[0]));
-    const V p1 = madd(h, splat(quick_log[3]), splat(quick_log[2]));
-    const V p2 = madd(h, splat(quick_log[5]), splat(quick_log[4]));
-    const V p3 = madd(h, splat(quick_log[7]), splat(quick_log[6]));
+    const V p0 = madd(h, load(pairs.log[1]), load(pairs.log[0]));
+    const V p1 = madd(h, load(pairs.log[3]), load(pairs.log[2]));
+    const V p2 = madd(h, load(pairs.log[5]), load(pairs.log[4]));
+    const V p3 = madd(h, load(pairs.log[7]), load(pairs.log[6]));
     const V tail = mul(mul(h, h2), madd(mul(h2, h2), madd(h2, p3, p2), madd(h2, p1, p0)));
     PROBE("log.p0", p0);
     PROBE("log.p1", p1);
@@ -239,9 +244,10 @@ QUICK_TARGET Log log_pair(V hi, V lo) {
     // quotient as z.lo (1 - h)(1 + h^2), off by z.lo h^4.  (z.lo holds a
     // rim base's low part, up to 2^-53 where h may be 2^-10: its h^2 term
     // matters.)
-    const V shift = mul(z.lo, mul(sub(splat(1.0), h), add(splat(1.0), h2)));
-    const Pair head = fast_two_sum(h, mul(splat(poly::log_square), h2));
-    const V l_lo = add(head.lo, add(shift, sub(tail, mul(splat(-poly::log_square), square.lo))));
+    const V shift = mul(z.lo, mul(sub(load(pairs.one), h), add(load(pairs.one), h2)));
+    const Pair head = fast_two_sum(h, mul(load(pairs.log_square), h2));
+    const V l_lo =
+        add(head.lo, add(shift, sub(tail, mul(load(pairs.minus_log_square), square.lo))));
     PROBE("log.h2", h2);
     PROBE("log.sq", square.lo);
     PROBE("log.tail", tail);
@@ -348,11 +354,11 @@ QUICK_TARGET Dd rim_base_quick(double s, double guess) {
 // For each lane i, exp(e log x_i) with x_i = hi[i] + lo[i] normal and in
 // (0, 1), lo 0 or, for hi in [1/2, 1), |lo| <= 0x1.1p-51, and e finite
 // and non-zero; `error[i]` is the relative error of x_i's
-// representation's log beyond the pass's own (0 for an exact x).  Sets
-// bit i of the result, and out[i], for each lane whose rounded result the
-// pass can vouch for.
-QUICK_TARGET unsigned powers(const double hi[2], const double lo[2], double e,
-                             const double error[2], double out[2]) {
+// representation's log beyond the pass's own (0 for an exact x).  Returns
+// the lanes' results and sets bit i of `done` for each lane whose rounded
+// result the pass can vouch for.
+QUICK_TARGET V powers(const double hi[2], const double lo[2], double e, const double error[2],
+                      unsigned *done) {
     const Log l = log_pair(lanes(hi[0], hi[1]), lanes(lo[0], lo[1]));
 
     // y = e log x = y.hi + y.lo, not normalised.  y.hi is e l.lead rounded,
@@ -377,28 +383,30 @@ QUICK_TARGET unsigned powers(const double hi[2], const double lo[2], double e,
 
     // Lanes whose y decides the result alone are done; the others must lie
     // in exp's normal range.
-    const int above = _mm_movemask_pd(_mm_cmpgt_pd(y.hi, splat(exp_overflows)));
-    const int below = _mm_movemask_pd(_mm_cmplt_pd(y.hi, splat(exp_underflows)));
-    const int tiny = _mm_movemask_pd(_mm_cmplt_pd(abs(y.hi), splat(exp_rounds_to_one)));
-    const int normal = _mm_movemask_pd(_mm_and_pd(_mm_cmplt_pd(y.hi, splat(quick_exp_top)),
-                                                  _mm_cmpgt_pd(y.hi, splat(quick_exp_bottom))));
-    unsigned done = 0;
+    const int above = _mm_movemask_pd(_mm_cmpgt_pd(y.hi, load(pairs.overflows)));
+    const int below = _mm_movemask_pd(_mm_cmplt_pd(y.hi, load(pairs.underflows)));
+    const int tiny = _mm_movemask_pd(_mm_cmplt_pd(abs(y.hi), load(pairs.rounds_to_one)));
+    const int normal = _mm_movemask_pd(_mm_and_pd(_mm_cmplt_pd(y.hi, load(pairs.exp_top)),
+                                                  _mm_cmpgt_pd(y.hi, load(pairs.exp_bottom))));
+    double fixed[2] = {0, 0};
+    unsigned by_range = 0;
     if (above | below | tiny) {
         for (int i = 0; i < 2; ++i) {
             if (!((above | below | tiny) >> i & 1))
                 continue;
-            out[i] = above >> i & 1 ? __builtin_inf() : below >> i & 1 ? 0.0 : 1.0;
-            done |= 1u << i;
+            fixed[i] = above >> i & 1 ? __builtin_inf() : below >> i & 1 ? 0.0 : 1.0;
+            by_range |= 1u << i;
         }
     }
     const unsigned usable = static_cast<unsigned>(normal & ~tiny);
-    if (!usable)
-        return done;
+    if (!usable) {
+        *done = by_range;
+        return lanes(fixed[0], fixed[1]);
+    }
 
     // exp: y = (64 k + j) ln 2 / 64 + r.
-    constexpr double shifter = 0x1.8p52;
-    const V shifted = add(mul(y.hi, splat(inv_ln2_64)), splat(shifter));
-    const V n = sub(shifted, splat(shifter));
+    const V shifted = add(mul(y.hi, splat(inv_ln2_64)), load(pairs.shifter));
+    const V n = sub(shifted, load(pairs.shifter));
     const __m128i n_bits = _mm_castpd_si128(shifted); // n in the low halves
     // r = r.hi + r.lo, r.hi from y.hi alone and r.lo the small rest, y.lo
     // among it: the polynomial starts on r.hi before y.lo is known, and
@@ -421,10 +429,9 @@ QUICK_TARGET unsigned powers(const double hi[2], const double lo[2], double e,
     const V t_lo = lanes(exp_table[j0][1], exp_table[j1][1]);
     const V h = r.hi;
     const V h2 = mul(h, h);
-    using poly::quick_exp;
-    const V q0 = madd(h, splat(quick_exp[1]), splat(quick_exp[0]));
-    const V q1 = madd(h, splat(quick_exp[3]), splat(quick_exp[2]));
-    const V q2 = madd(h, splat(quick_exp[5]), splat(quick_exp[4]));
+    const V q0 = madd(h, load(pairs.exp[1]), load(pairs.exp[0]));
+    const V q1 = madd(h, load(pairs.exp[3]), load(pairs.exp[2]));
+    const V q2 = madd(h, load(pairs.exp[5]), load(pairs.exp[4]));
     const V poly = mul(h2, madd(h2, madd(h2, q2, q1), q0));
     PROBE("exp.q0", q0);
     PROBE("exp.q1", q1);
@@ -437,7 +444,7 @@ QUICK_TARGET unsigned powers(const double hi[2], const double lo[2], double e,
     const V with_lo = madd(grown, r.lo, r.lo);
     const V sum_r = add(poly, with_lo);
     const V with_r = mul(t, sum_r);
-    const V table_low = mul(t_lo, add(splat(1.0), h));
+    const V table_low = mul(t_lo, add(load(pairs.one), h));
     const V lo_sum = add(low_parts, add(with_r, table_low));
     const Pair v = fast_two_sum(s.hi, lo_sum);
     PROBE("exp.h", h);
@@ -462,32 +469,32 @@ QUICK_TARGET unsigned powers(const double hi[2], const double lo[2], double e,
     // is in [0.99, 2.02]; v.hi is its rounding unless a midpoint, half an
     // ulp of v.hi from it, lies that close.  Below a power of two the
     // midpoint is nearer: such lanes (rare) go to the precise pass.
-    const V y_error = add(lanes(error[0], error[1]), splat(quick_log_error + product_error));
-    const V margin = mul(add(splat(quick_exp_error), mul(y_error, add(abs(y.hi), splat(1.0)))),
-                         splat(bound::margin_factor));
+    const V y_error = add(lanes(error[0], error[1]), load(pairs.y_error));
+    const V margin = mul(add(load(pairs.exp_error), mul(y_error, add(abs(y.hi), load(pairs.one)))),
+                         load(pairs.margin_factor));
     PROBE("test.yh", y.hi);
     PROBE("test.ye", y_error);
     PROBE("test.margin", margin);
-    const V power = _mm_and_pd(v.hi, _mm_castsi128_pd(_mm_set1_epi64x(0x7ff0000000000000LL)));
-    const V half = mul(power, splat(0x1p-53));
+    const V power = _mm_and_pd(v.hi, _mm_castsi128_pd(load(pairs.exponent)));
+    const V half = mul(power, load(pairs.half_ulp));
     const V open = _mm_or_pd(
         _mm_or_pd(_mm_cmple_pd(abs(sub(abs(v.lo), half)), margin), _mm_cmpeq_pd(v.hi, power)),
-        _mm_cmpgt_pd(abs(r.lo), splat(bound::quick_exp_low)));
+        _mm_cmpgt_pd(abs(r.lo), load(pairs.exp_low)));
     const unsigned decided = usable & static_cast<unsigned>(~_mm_movemask_pd(open) & 3);
     const __m128i k = _mm_srai_epi32(n_bits, 6);
     const V result = mul(v.hi, pow2_lanes(k));
-    if (decided & 1)
-        out[0] = lane(result, 0);
-    if (decided & 2)
-        out[1] = lane(result, 1);
-    return done | decided;
+    *done = by_range | decided;
+    if (!by_range)
+        return result;
+    return lanes(by_range & 1 ? fixed[0] : lane(result, 0),
+                 by_range & 2 ? fixed[1] : lane(result, 1));
 }
 
 // The quick pass's error for the rim base: its 2^-100 absolute error,
 // relative to B |log B| >= 2^-30.
 constexpr double quick_base_error = bound::quick_base;
 
-QUICK_TARGET unsigned kernel(double u, double s, double e, unsigned wanted, double out[2]) {
+QUICK_TARGET V kernel(double u, double s, double e, unsigned wanted, unsigned *done) {
     // Lanes with an ordinary base only: a subnormal u, or a rim base within
     // 2^-30 of 1, is left to the precise pass, and so is a rim base below
     // 1/2 (s near 0, which the shader never asks for), whose low part the
@@ -508,7 +515,12 @@ QUICK_TARGET unsigned kernel(double u, double s, double e, unsigned wanted, doub
             ordinary |= 2;
         }
     }
-    return ordinary ? powers(hi, lo, e, error, out) & ordinary : 0;
+    *done = 0;
+    if (!ordinary)
+        return _mm_setzero_pd();
+    const V values = powers(hi, lo, e, error, done);
+    *done &= ordinary;
+    return values;
 }
 
 } // namespace

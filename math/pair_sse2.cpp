@@ -11,9 +11,9 @@
 
 namespace corvalume::math {
 
-INTERNAL_CALL unsigned quick_pass_sse2(double u, double s, double e, unsigned wanted,
-                                       double out[2]) {
-    return kernel(u, s, e, wanted, out);
+INTERNAL_CALL __m128d quick_pass_sse2(double u, double s, double e, unsigned wanted,
+                                      unsigned *done) {
+    return kernel(u, s, e, wanted, done);
 }
 
 } // namespace corvalume::math

@@ -109,80 +109,75 @@ double rim_precise(double s, double e) {
 // The quick pass's build for this processor, chosen by the handler's
 // activation: nothing may run as the module loads, before the module has
 // seen that the processor has SSE2.
-using QuickPass = INTERNAL_CALL unsigned (*)(double, double, double, unsigned, double *);
-std::atomic<QuickPass> quick{quick_pass_sse2};
+// (In a record: a vector type's attributes would be lost as the atomic's
+// template argument.)
+struct QuickPass {
+    INTERNAL_CALL __m128d (*pass)(double, double, double, unsigned, unsigned *);
+};
+std::atomic<QuickPass> quick{{quick_pass_sse2}};
 
 } // namespace
 
-INTERNAL_CALL unsigned quick_pass(double u, double s, double e, unsigned wanted, double out[2]) {
-    return quick.load(std::memory_order_relaxed)(u, s, e, wanted, out);
+INTERNAL_CALL __m128d quick_pass(double u, double s, double e, unsigned wanted, unsigned *done) {
+    return quick.load(std::memory_order_relaxed).pass(u, s, e, wanted, done);
 }
 
 void choose_quick_pass(bool fused) {
-    quick.store(fused && fma_usable() ? quick_pass_fma : quick_pass_sse2);
+    quick.store({fused && fma_usable() ? quick_pass_fma : quick_pass_sse2});
 }
 
 namespace {
 
-// The powers of `wanted` (bit 0 face, bit 1 rim) after the quick pass:
-// those it decided (`done`) from `out`, the others by the precise passes.
-[[gnu::noinline]] void settle(double u, double s, double e, unsigned wanted, unsigned done,
-                              const double out[2], double *face, double *rim) {
+double low_lane(__m128d v) { return _mm_cvtsd_f64(v); }
+double high_lane(__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
+
+// `p` with the powers of `wanted` (bit 0 face, bit 1 rim) after the quick
+// pass: those it decided (`done`) from `values`, the others by the precise
+// passes.
+[[gnu::noinline]] Powers settle(double u, double s, double e, unsigned wanted, unsigned done,
+                                __m128d values, Powers p) {
     if (wanted & 1)
-        *face = done & 1 ? out[0] : face_precise(u, e);
+        p.face = done & 1 ? low_lane(values) : face_precise(u, e);
     if (wanted & 2)
-        *rim = done & 2 ? out[1] : rim_precise(s, e);
+        p.rim = done & 2 ? high_lane(values) : rim_precise(s, e);
+    return p;
 }
 
 // sheen_powers where a C special case may apply: the powers it fixes, and
 // the others through the quick pass.
-[[gnu::noinline]] void powers_special(double u, double s, bool rim_on, double e, double *face,
-                                      double *rim) {
-    *rim = 0;
-    const bool face_done = special(u, e, face);
-    const bool rim_done = !rim_on || special(0.5, e, rim);
+[[gnu::noinline]] Powers powers_special(double u, double s, bool rim_on, double e) {
+    Powers p{0, 0};
+    const bool face_done = special(u, e, &p.face);
+    const bool rim_done = !rim_on || special(0.5, e, &p.rim);
     const unsigned wanted = (face_done ? 0u : 1u) | (rim_done ? 0u : 2u);
     if (!wanted)
-        return;
-    double out[2];
-    settle(u, s, e, wanted, quick_pass(u, s, e, wanted, out), out, face, rim);
+        return p;
+    unsigned done;
+    const __m128d values = quick_pass(u, s, e, wanted, &done);
+    return settle(u, s, e, wanted, done, values, p);
 }
 
 } // namespace
 
-INTERNAL_CALL void sheen_powers(double u, double s, bool rim_on, double e, double *face,
-                                double *rim) {
+INTERNAL_CALL Powers sheen_powers(double u, double s, bool rim_on, double e) {
     // The everyday sample, e finite and not zero and 0 < u < 1, where no
     // special case applies to either power: the quick pass decides both but
     // about once in 100, and the rest is kept apart so that this path needs
     // no more than the call.
-    if (!(u > 0 && u < 1 && e != 0 && __builtin_fabs(e) <= 0x1.fffffffffffffp1023)) {
-        powers_special(u, s, rim_on, e, face, rim);
-        return;
-    }
-    double out[2];
+    if (!(u > 0 && u < 1 && e != 0 && __builtin_fabs(e) <= 0x1.fffffffffffffp1023))
+        return powers_special(u, s, rim_on, e);
     const unsigned wanted = rim_on ? 3u : 1u;
-    const unsigned done = quick_pass(u, s, e, wanted, out);
-    *rim = 0;
-    if (done != wanted) {
-        settle(u, s, e, wanted, done, out, face, rim);
-        return;
-    }
-    *face = out[0];
-    if (rim_on)
-        *rim = out[1];
+    unsigned done;
+    const __m128d values = quick_pass(u, s, e, wanted, &done);
+    if (done != wanted)
+        return settle(u, s, e, wanted, done, values, {0, 0});
+    return {low_lane(values), rim_on ? high_lane(values) : 0};
 }
 
-double face_power(double u, double e) {
-    double face, rim;
-    sheen_powers(u, 0.5, false, e, &face, &rim);
-    return face;
-}
+double face_power(double u, double e) { return sheen_powers(u, 0.5, false, e).face; }
 
 double rim_power(double s, double e) {
-    double face, rim;
-    sheen_powers(1, s, true, e, &face, &rim); // u = 1: no guess at sqrt(1 - s^2)
-    return rim;
+    return sheen_powers(1, s, true, e).rim; // u = 1: no guess at sqrt(1 - s^2)
 }
 
 } // namespace corvalume::math

@@ -6,7 +6,7 @@
 //     facing: acc = acc - pow(cos(t), e) * c * k
 // t being the angle between the oriented normal and the view.  The powers
 // depend on the sample alone: they are computed once, when the first light
-// contributes (shader/terms.cpp).  The sums keep the formula's order.
+// contributes (shader/terms.h).  The sums keep the formula's order.
 #include "shader/fpstate.h"
 #include "shader/shader.h"
 #include "shader/terms.h"
@@ -28,7 +28,7 @@ constexpr int batch = 32;
 // register is looked at once afterwards.  Then the batch's arithmetic, in
 // the module's own state and in the walk's order: each light's unit
 // direction and cosine, the terms at the first light that reaches the
-// sample (shader/terms.cpp), and the sums.
+// sample (shader/terms.h), and the sums.
 bool sheen(FloatState &state, const ItemInfoService *items, LightFunction query,
            const double *position, const double *n, const double *e, double exponent, double k,
            double *acc) {

@@ -1,8 +1,12 @@
 // The sample's part of the sheen: what depends on the view and the normal
-// but not on the light.
+// but not on the light.  The powers are the exact values of their
+// expressions rounded once (math/pow.h), so they are the same bits on
+// every build and machine.  Inline, so that the view's vectors and the
+// powers stay in registers between evaluate and the powers.
 #pragma once
 
-#include "math/call.h"
+#include "math/pow.h"
+#include "shader/vector.h"
 
 namespace corvalume {
 
@@ -12,9 +16,21 @@ struct Terms {
     double face; // pow(u, e)
 };
 
+inline constexpr double rim_threshold = 0.3;
+
 // For the oriented normal n, the direction e back along the ray, and the
 // exponent: u = dot(n, e) floored at 0 (and capped at 1, which a normal
 // longer than 1 can exceed), s = sqrt(1 - u u).
-INTERNAL_CALL Terms sample_terms(const double *n, const double *e, double exponent);
+inline Terms sample_terms(const double *n, const double *e, double exponent) {
+    double u = dot(n, e);
+    if (!(u > 0))
+        u = 0;
+    else if (u > 1) // a normal longer than 1, or rounding on a unit one
+        u = 1;
+    const double s = __builtin_sqrt(1.0 - u * u);
+    const bool rim_on = s > rim_threshold;
+    const math::Powers p = math::sheen_powers(u, s, rim_on, exponent);
+    return {rim_on, p.rim, p.face};
+}
 
 } // namespace corvalume

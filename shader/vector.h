@@ -31,10 +31,24 @@ inline bool finite(const double *v) {
 // out = v / |v|; false for a zero or non-finite v.
 inline bool normalise(const double *v, double *out) {
     const double length = __builtin_sqrt(dot(v, v));
-    // 0 < length <= DBL_MAX as one unsigned comparison of the bits: length
-    // is +0, positive, +inf or a NaN.
-    if (__builtin_bit_cast(unsigned long long, length) - 1 >= 0x7fefffffffffffffULL)
-        return normalise_scaled(v, out);
+    // length is +0, positive, +inf or a NaN: 0 < length <= DBL_MAX as one
+    // unsigned comparison of its bits where a register holds them, as two
+    // comparisons of the double on a 32-bit build.
+#if defined(__x86_64__)
+    if (__builtin_bit_cast(unsigned long long, length) - 1 >= 0x7fefffffffffffffULL) {
+#else
+    if (!(length > 0 && length <= __DBL_MAX__)) {
+#endif
+        // Through a copy: out itself never escapes, so that on the usual
+        // path the caller's vector can stay in registers.
+        double scaled[3];
+        if (!normalise_scaled(v, scaled))
+            return false;
+        out[0] = scaled[0];
+        out[1] = scaled[1];
+        out[2] = scaled[2];
+        return true;
+    }
     out[0] = v[0] / length;
     out[1] = v[1] / length;
     out[2] = v[2] / length;

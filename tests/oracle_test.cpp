@@ -67,10 +67,9 @@ struct Misrounded {
         const double rim = oracle::rim(s, e);
         check("face", u, e, corvalume::math::face_power(u, e), face);
         check("rim", s, e, corvalume::math::rim_power(s, e), rim);
-        double pair_face, pair_rim;
-        corvalume::math::sheen_powers(u, s, true, e, &pair_face, &pair_rim);
-        check("face of the pair", u, e, pair_face, face);
-        check("rim of the pair", s, e, pair_rim, rim);
+        const corvalume::math::Powers pair = corvalume::math::sheen_powers(u, s, true, e);
+        check("face of the pair", u, e, pair.face, face);
+        check("rim of the pair", s, e, pair.rim, rim);
     }
 };
 
@@ -423,9 +422,12 @@ TEST(Oracle, QuickPassBuildsAgree) {
         const double s = 0.3 + 0.7 * random.unit();
         const double e =
             i % 3 ? 50 * random.unit() : std::ldexp(random.unit(), random.below(120) - 60);
-        double plain[2] = {-1, -1}, fused[2] = {-1, -1};
-        const unsigned a = corvalume::math::quick_pass_sse2(u, s, e, 3, plain);
-        const unsigned b = corvalume::math::quick_pass_fma(u, s, e, 3, fused);
+        unsigned a, b;
+        const __m128d plain_lanes = corvalume::math::quick_pass_sse2(u, s, e, 3, &a);
+        const __m128d fused_lanes = corvalume::math::quick_pass_fma(u, s, e, 3, &b);
+        double plain[2], fused[2];
+        _mm_storeu_pd(plain, plain_lanes);
+        _mm_storeu_pd(fused, fused_lanes);
         open[0] += 2 - __builtin_popcount(a);
         open[1] += 2 - __builtin_popcount(b);
         for (int lane = 0; lane < 2; ++lane)

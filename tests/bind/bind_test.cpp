@@ -363,8 +363,8 @@ std::string run(Driver driver, const Build &build, std::mt19937_64 &rng) {
     char what[160];
     switch (driver) {
     case Driver::quick: {
-        double out[2];
-        (build.fused ? m::quick_pass_fma : m::quick_pass_sse2)(d.u, d.s, d.e, 3, out);
+        unsigned done;
+        (build.fused ? m::quick_pass_fma : m::quick_pass_sse2)(d.u, d.s, d.e, 3, &done);
         std::snprintf(what, sizeof what, "u = %a, s = %a, e = %a", d.u, d.s, d.e);
         break;
     }
@@ -524,8 +524,7 @@ TEST(Preconditions, HoldOnEveryPass) {
     for (int n = 0; n < 20 * samples(); ++n) {
         const Draw d = draw(rng);
         probes.clear();
-        double face, rim;
-        m::sheen_powers(d.u, d.s, d.s > 0.3, d.e, &face, &rim);
+        m::sheen_powers(d.u, d.s, d.s > 0.3, d.e);
         ASSERT_EQ(breaches(), "") << "sheen_powers(" << d.u << ", " << d.s << ", " << d.e << ")";
         if (n % 10)
             continue;
