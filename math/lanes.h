@@ -1,11 +1,11 @@
 // Constants of the quick pass in both lanes of aligned 16-byte pairs,
 // defined in math/lanes.cpp.
 //
-// Where the compiler sees a vector constant's value it builds the vector
-// in a register: a broadcast load (two instructions without SSE3), or for
-// an integer a move, a transfer and a shuffle.  Pairs defined in another
-// file it takes as the memory operand of the instruction that uses them,
-// which costs no instruction of its own.
+// Where the compiler sees a vector constant's value it may build the
+// vector in a register (on x86-64 a broadcast load, two instructions
+// without SSE3, or for an integer a move, a transfer and a shuffle).
+// Pairs defined in another file it takes as the memory operand of the
+// instruction that uses them, which costs no instruction of its own.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +34,7 @@ struct QuickConstants {
     TwiceWord cut;          // a mantissa without its last log_r_bits bits
     FourInts bias;          // exponent_bias
     FourInts high_word;     // the fraction's bits in a double's high word
-    FourInts index_round;   // half the high word's last bit below the log table's index
+    FourInts index_round;   // half a unit of the log table's index, in the high word
     FourInts last_unfolded; // log_fold - 1
     Twice log_square;       // poly::log_square, -1/2
     Twice minus_log_square; // 1/2
