@@ -31,14 +31,8 @@ inline bool finite(const double *v) {
 // out = v / |v|; false for a zero or non-finite v.
 inline bool normalise(const double *v, double *out) {
     const double length = __builtin_sqrt(dot(v, v));
-    // length is +0, positive, +inf or a NaN: 0 < length <= DBL_MAX as one
-    // unsigned comparison of its bits where a register holds them, as two
-    // comparisons of the double on a 32-bit build.
-#if defined(__x86_64__)
-    if (__builtin_bit_cast(unsigned long long, length) - 1 >= 0x7fefffffffffffffULL) {
-#else
+    // length is +0, positive, +inf or a NaN.
     if (!(length > 0 && length <= __DBL_MAX__)) {
-#endif
         // Through a copy: out itself never escapes, so that on the usual
         // path the caller's vector can stay in registers.
         double scaled[3];
