@@ -1,11 +1,17 @@
 // Cost of one evaluate call through the sandbox host at 1, 4 and 16
 // lights, against the literal per-light reading of the formula (every
 // step afresh for every light, with the C library's pow, asin and sin)
-// built the same way, and the goals as ratios of the two, with the spread
-// of the repetitions (run in random order, interleaved) behind each.
+// and the floor (the same with each power one product), built the same
+// way.  The goals are ratios timed side by side: each repetition runs
+// rounds of short batches of all nine (three readings at three light
+// counts), so that a slow spell of a shared machine falls on all of them
+// alike, and each ratio is taken within a repetition; the verdicts give
+// the spread of those ratios across the repetitions.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -28,18 +34,19 @@ constexpr int sample_count = 64;
 
 struct Scene {
     explicit Scene(int lights) {
-        module = bench::load_module();
-        host.activate(*module->server(CLASS_SHADER_HANDLER), 1, &ops);
-        items = static_cast<const ItemInfoService *>(host.lookup()(SERVICE_ITEM_INFO, 0));
-        instance = ops.create();
         for (int i = 0; i < lights; ++i) {
             sandbox::Light l;
             const double a = 0.4 * i;
             l.direction[0] = 0.3 * std::cos(a);
             l.direction[1] = 0.3 * std::sin(a);
             l.direction[2] = 1 + 0.1 * i;
-            host.lights.push_back(l);
+            all.push_back(l);
         }
+        host.lights = all;
+        module = bench::load_module();
+        host.activate(*module->server(CLASS_SHADER_HANDLER), 1, &ops);
+        items = static_cast<const ItemInfoService *>(host.lookup()(SERVICE_ITEM_INFO, 0));
+        instance = ops.create();
         // Views from 30 to 80 degrees off the normal: the rim lobe is on.
         for (int i = 0; i < sample_count; ++i) {
             auto &s = samples.emplace_back(std::make_unique<sandbox::Sample>());
@@ -52,44 +59,88 @@ struct Scene {
     }
     ~Scene() { ops.destroy(instance); }
 
+    // The first `lights` of the scene's lights, for the next calls.
+    void use(int lights) { host.lights.assign(all.begin(), all.begin() + lights); }
+
     std::unique_ptr<sandbox::Module> module;
     sandbox::Host host;
     ShaderOperations ops{};
     const ItemInfoService *items = nullptr;
     Instance instance = nullptr;
+    std::vector<sandbox::Light> all;
     std::vector<std::unique_ptr<sandbox::Sample>> samples;
 };
 
-void module_evaluate(benchmark::State &state) {
-    Scene scene(static_cast<int>(state.range(0)));
-    int i = 0;
-    for (auto _ : state) {
-        sandbox::Sample &s = *scene.samples[i++ % sample_count];
-        s.evaluate(scene.ops, scene.instance);
-        benchmark::DoNotOptimize(s.record().output_channel);
-    }
-}
+enum Reading { evaluate, literal, floor };
 
-template <bool Floor> void literal_reading(benchmark::State &state) {
-    Scene scene(static_cast<int>(state.range(0)));
-    const ShaderInstance &p = *static_cast<ShaderInstance *>(scene.instance);
-    int i = 0;
-    for (auto _ : state) {
-        sandbox::Sample &s = *scene.samples[i++ % sample_count];
+// One call of a reading on a sample.
+template <Reading R> void call(Scene &scene, sandbox::Sample &s) {
+    if constexpr (R == evaluate) {
+        s.evaluate(scene.ops, scene.instance);
+    } else {
+        const ShaderInstance &p = *static_cast<ShaderInstance *>(scene.instance);
         sandbox::Sample::Active active(s);
         s.record().output_channel =
-            sandbox::literal_output(p.roughness, p.sheen, s.record(), *scene.items, Floor);
-        benchmark::DoNotOptimize(s.record().output_channel);
+            sandbox::literal_output(p.roughness, p.sheen, s.record(), *scene.items, R == floor);
     }
+    benchmark::DoNotOptimize(s.record().output_channel);
 }
 
-// The literal reading, and the floor: the same with each power one product.
-void literal(benchmark::State &state) { literal_reading<false>(state); }
-void floor(benchmark::State &state) { literal_reading<true>(state); }
+// Each reading alone: `lights` lights, one sample after another.
+template <Reading R> void alone(benchmark::State &state) {
+    Scene scene(static_cast<int>(state.range(0)));
+    int i = 0;
+    for (auto _ : state)
+        call<R>(scene, *scene.samples[i++ % sample_count]);
+}
+
+void module_evaluate(benchmark::State &state) { alone<evaluate>(state); }
+void literal_reading(benchmark::State &state) { alone<literal>(state); }
+void floor_reading(benchmark::State &state) { alone<floor>(state); }
 
 BENCHMARK(module_evaluate)->Arg(1)->Arg(4)->Arg(16);
-BENCHMARK(literal)->Arg(1)->Arg(4)->Arg(16);
-BENCHMARK(floor)->Arg(1)->Arg(4)->Arg(16);
+BENCHMARK(literal_reading)->Name("literal")->Arg(1)->Arg(4)->Arg(16);
+BENCHMARK(floor_reading)->Name("floor")->Arg(1)->Arg(4)->Arg(16);
+
+constexpr std::array<int, 3> light_counts = {1, 4, 16};
+constexpr const char *reading_names[3] = {"evaluate", "literal", "floor"};
+
+// ns per call of one reading over a batch: 2048 / lights calls, every
+// sample alike, some tens of microseconds.
+template <Reading R> double batch(Scene &scene, int lights) {
+    scene.use(lights);
+    const int calls = 2048 / lights;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i)
+        call<R>(scene, *scene.samples[static_cast<std::size_t>(i % sample_count)]);
+    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+    return took.count() / calls;
+}
+
+// All nine side by side: each iteration is a round of one batch of each,
+// the order turning by one every round; the repetition's counters are
+// the mean ns per call of each.
+void side_by_side(benchmark::State &state) {
+    Scene scene(light_counts.back());
+    std::array<double, 9> total{};
+    long rounds = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 9; ++i) {
+            const int k = static_cast<int>((i + rounds) % 9);
+            const int lights = light_counts[static_cast<std::size_t>(k % 3)];
+            total[static_cast<std::size_t>(k)] += k / 3 == evaluate ? batch<evaluate>(scene, lights)
+                                                  : k / 3 == literal ? batch<literal>(scene, lights)
+                                                                     : batch<floor>(scene, lights);
+        }
+        ++rounds;
+    }
+    for (int k = 0; k < 9; ++k)
+        state.counters[std::string(reading_names[k / 3]) + "/" +
+                       std::to_string(light_counts[static_cast<std::size_t>(k % 3)])] =
+            total[static_cast<std::size_t>(k)] / static_cast<double>(rounds);
+}
+
+BENCHMARK(side_by_side);
 
 #if defined(__i386__)
 constexpr const char *build = "i386";
@@ -101,33 +152,51 @@ constexpr double one_light_goal = 0.75;
 constexpr double sixteen_lights_goal = 1.1; // evaluate / floor
 constexpr double per_light_goal = 1.1;      // each further light, evaluate / floor
 
-// The medians of every benchmark, then each goal.
+// The medians of the side-by-side times, the ratios taken repetition by
+// repetition, then each goal.
 class Goals : public bench::Repetitions {
   public:
     void Finalize() override {
         Repetitions::Finalize();
-        std::printf("\n%s, medians (quartiles) of %zu repetitions:\n", build, count());
-        for (const std::string lights : {"1", "4", "16"}) {
-            const bench::Spread e = at("module_evaluate/" + lights), l = at("literal/" + lights),
-                                f = at("floor/" + lights);
-            std::printf("  %2s lights: evaluate %.1f ns (%.1f to %.1f), literal %.1f ns (%.1f to "
-                        "%.1f), floor %.1f ns (%.1f to %.1f); evaluate / literal %.2f, "
-                        "evaluate / floor %.2f\n",
-                        lights.c_str(), e.median, e.low, e.high, l.median, l.low, l.high, f.median,
-                        f.low, f.high, e.median / l.median, e.median / f.median);
-        }
-        bench::goal("evaluate / literal at 1 light", at("module_evaluate/1"), at("literal/1"), true,
-                    one_light_goal);
-        bench::goal("evaluate / floor at 16 lights", at("module_evaluate/16"), at("floor/16"), true,
-                    sixteen_lights_goal);
-        // A further light's cost: the difference between 16 and 1 light.
-        const auto per_light = [&](const std::string &name) {
-            const bench::Spread a = at(name + "/16"), b = at(name + "/1");
-            return bench::Spread{(a.low - b.high) / 15, (a.median - b.median) / 15,
-                                 (a.high - b.low) / 15};
+        const auto ns = [&](const char *reading, int lights) {
+            return counter("side_by_side", std::string(reading) + "/" + std::to_string(lights));
         };
-        bench::goal("evaluate / floor per further light", per_light("module_evaluate"),
-                    per_light("floor"), true, per_light_goal);
+        const auto ratio = [](const std::vector<double> &top, const std::vector<double> &bottom) {
+            std::vector<double> r;
+            for (std::size_t i = 0; i < top.size() && i < bottom.size(); ++i)
+                r.push_back(top[i] / bottom[i]);
+            return bench::quartiles(r);
+        };
+        const std::size_t n = ns("evaluate", 1).size();
+        if (n == 0)
+            return;
+        std::printf("\n%s, side by side, medians (quartiles) of %zu repetitions:\n", build, n);
+        for (const int lights : light_counts) {
+            const bench::Spread e = bench::quartiles(ns("evaluate", lights)),
+                                l = bench::quartiles(ns("literal", lights)),
+                                f = bench::quartiles(ns("floor", lights)),
+                                el = ratio(ns("evaluate", lights), ns("literal", lights)),
+                                ef = ratio(ns("evaluate", lights), ns("floor", lights));
+            std::printf("  %2d lights: evaluate %.1f ns (%.1f to %.1f), literal %.1f ns (%.1f to "
+                        "%.1f), floor %.1f ns (%.1f to %.1f); evaluate / literal %.2f (%.2f to "
+                        "%.2f), evaluate / floor %.2f (%.2f to %.2f)\n",
+                        lights, e.median, e.low, e.high, l.median, l.low, l.high, f.median, f.low,
+                        f.high, el.median, el.low, el.high, ef.median, ef.low, ef.high);
+        }
+        bench::verdict("evaluate / literal at 1 light", ratio(ns("evaluate", 1), ns("literal", 1)),
+                       true, one_light_goal);
+        bench::verdict("evaluate / floor at 16 lights", ratio(ns("evaluate", 16), ns("floor", 16)),
+                       true, sixteen_lights_goal);
+        // A further light's cost: the difference between 16 lights and 1.
+        const auto further = [&](const char *reading) {
+            std::vector<double> d;
+            const std::vector<double> a = ns(reading, 16), b = ns(reading, 1);
+            for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+                d.push_back((a[i] - b[i]) / 15);
+            return d;
+        };
+        bench::verdict("evaluate / floor per further light",
+                       ratio(further("evaluate"), further("floor")), true, per_light_goal);
     }
 };
 
