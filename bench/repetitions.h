@@ -55,7 +55,8 @@ inline void goal(const char *text, Spread top, Spread bottom, bool at_most, doub
             at_most, bound);
 }
 
-// Shows the aggregates as usual and keeps every repetition's time.
+// Shows the aggregates as usual and keeps every repetition's time and
+// counters.
 class Repetitions : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run> &runs) override {
