@@ -8,6 +8,7 @@
 #include <cstring>
 
 #if defined(_WIN32)
+#include <atomic>
 #include <thread>
 #include <windows.h>
 // After windows.h.
@@ -123,12 +124,35 @@ bool child_pipe(HANDLE *read_end, HANDLE *write_end) {
     return true;
 }
 
-template <class Sink> std::thread reader(HANDLE from, Sink sink) {
-    return std::thread([from, sink]() mutable {
+// Reads a child's pipe until its last writer closes it.  It looks before
+// each read, so that it never waits inside one: once the child and its
+// job have ended (`ended`), a writer still open after a short grace can
+// only be one the system failed to close (seen under wine, where a check
+// then waited for ever), and the reader stops.
+template <class Sink> std::thread reader(HANDLE from, const std::atomic<bool> &ended, Sink sink) {
+    return std::thread([from, &ended, sink]() mutable {
+        using clock = std::chrono::steady_clock;
         char buffer[4096];
-        DWORD n;
-        while (ReadFile(from, buffer, sizeof buffer, &n, nullptr) && n > 0)
-            sink(buffer, static_cast<std::size_t>(n));
+        auto give_up = clock::time_point::max();
+        for (;;) {
+            DWORD available = 0;
+            if (!PeekNamedPipe(from, nullptr, 0, nullptr, &available, nullptr))
+                return; // no pipe, or every writer has closed it
+            if (available > 0) {
+                DWORD n = 0;
+                const DWORD want = std::min<DWORD>(available, sizeof buffer);
+                if (!ReadFile(from, buffer, want, &n, nullptr) || n == 0)
+                    return;
+                sink(buffer, static_cast<std::size_t>(n));
+                continue;
+            }
+            const auto now = clock::now();
+            if (give_up == clock::time_point::max() && ended.load(std::memory_order_acquire))
+                give_up = now + std::chrono::seconds(2);
+            if (now >= give_up)
+                return;
+            Sleep(1);
+        }
     });
 }
 
@@ -199,10 +223,11 @@ Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
         AssignProcessToJobObject(job, process.hProcess);
     ResumeThread(process.hThread);
 
+    std::atomic<bool> ended{false};
     std::thread readers[] = {
-        reader(out_read, [&](const char *d, std::size_t n) { run.out.append(d, n); }),
-        reader(err_read, [&](const char *d, std::size_t n) { run.err.append(d, n); }),
-        reader(rep_read ? rep_read : INVALID_HANDLE_VALUE,
+        reader(out_read, ended, [&](const char *d, std::size_t n) { run.out.append(d, n); }),
+        reader(err_read, ended, [&](const char *d, std::size_t n) { run.err.append(d, n); }),
+        reader(rep_read ? rep_read : INVALID_HANDLE_VALUE, ended,
                [&](const char *d, std::size_t n) { keep_report(&run.report, d, n); }),
     };
     // Waited on in short steps: between them, the child's memory is read,
@@ -254,6 +279,7 @@ Run run_program(const std::vector<std::string> &argv, int timeout_seconds,
                 std::max(run.peak_kib, static_cast<long>(used.PeakProcessMemoryUsed >> 10));
         TerminateJobObject(job, 1);
     }
+    ended.store(true, std::memory_order_release);
     DWORD status = 0;
     GetExitCodeProcess(process.hProcess, &status);
     for (std::thread &r : readers)

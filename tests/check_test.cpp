@@ -396,6 +396,15 @@ TEST(Check, InfoTakesNoForgedStatus) {
 #endif
 
 #if defined(_WIN32)
+// A module that hands its output's writing end to the checker as it loads,
+// so that the pipe never reports its end: each check still ends, a moment
+// after its process (before, the checker waited on the pipe for ever).
+TEST(Check, EndsThoughAModuleHoldsItsOutputOpen) {
+    const Outcome r = sandbox_check("'" CORVALUME_FIXTURES "/faulty-holds_output.p' --only load");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("PASS    load "), std::string::npos) << r.out;
+}
+
 // A module whose DllMain starts a process that would run for minutes: each
 // check that loaded it fails, saying so, and the job ends the process.
 TEST(Check, LeavesNoProcessBehind) {
