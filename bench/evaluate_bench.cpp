@@ -103,7 +103,12 @@ BENCHMARK(literal_reading)->Name("literal")->Arg(1)->Arg(4)->Arg(16);
 BENCHMARK(floor_reading)->Name("floor")->Arg(1)->Arg(4)->Arg(16);
 
 constexpr std::array<int, 3> light_counts = {1, 4, 16};
-constexpr const char *reading_names[3] = {"evaluate", "literal", "floor"};
+
+// The counter that holds a reading's time at a light count.
+std::string counter_name(Reading r, int lights) {
+    constexpr const char *names[3] = {"evaluate", "literal", "floor"};
+    return std::string(names[r]) + "/" + std::to_string(lights);
+}
 
 // ns per call of one reading over a batch: 2048 / lights calls, every
 // sample alike, some tens of microseconds.
@@ -121,23 +126,20 @@ template <Reading R> double batch(Scene &scene, int lights) {
 // the order turning by one every round; the repetition's counters are
 // the mean ns per call of each.
 void side_by_side(benchmark::State &state) {
+    constexpr double (*batches[3])(Scene &, int) = {batch<evaluate>, batch<literal>, batch<floor>};
     Scene scene(light_counts.back());
     std::array<double, 9> total{};
     long rounds = 0;
     for (auto _ : state) {
-        for (int i = 0; i < 9; ++i) {
-            const int k = static_cast<int>((i + rounds) % 9);
-            const int lights = light_counts[static_cast<std::size_t>(k % 3)];
-            total[static_cast<std::size_t>(k)] += k / 3 == evaluate ? batch<evaluate>(scene, lights)
-                                                  : k / 3 == literal ? batch<literal>(scene, lights)
-                                                                     : batch<floor>(scene, lights);
+        for (long i = 0; i < 9; ++i) {
+            const auto k = static_cast<std::size_t>((i + rounds) % 9);
+            total[k] += batches[k / 3](scene, light_counts[k % 3]);
         }
         ++rounds;
     }
-    for (int k = 0; k < 9; ++k)
-        state.counters[std::string(reading_names[k / 3]) + "/" +
-                       std::to_string(light_counts[static_cast<std::size_t>(k % 3)])] =
-            total[static_cast<std::size_t>(k)] / static_cast<double>(rounds);
+    for (std::size_t k = 0; k < 9; ++k)
+        state.counters[counter_name(static_cast<Reading>(k / 3), light_counts[k % 3])] =
+            total[k] / static_cast<double>(rounds);
 }
 
 BENCHMARK(side_by_side);
@@ -158,8 +160,8 @@ class Goals : public bench::Repetitions {
   public:
     void Finalize() override {
         Repetitions::Finalize();
-        const auto ns = [&](const char *reading, int lights) {
-            return counter("side_by_side", std::string(reading) + "/" + std::to_string(lights));
+        const auto ns = [&](Reading reading, int lights) {
+            return counter("side_by_side", counter_name(reading, lights));
         };
         const auto ratio = [](const std::vector<double> &top, const std::vector<double> &bottom) {
             std::vector<double> r;
@@ -167,28 +169,28 @@ class Goals : public bench::Repetitions {
                 r.push_back(top[i] / bottom[i]);
             return bench::quartiles(r);
         };
-        const std::size_t n = ns("evaluate", 1).size();
+        const std::size_t n = ns(evaluate, 1).size();
         if (n == 0)
             return;
         std::printf("\n%s, side by side, medians (quartiles) of %zu repetitions:\n", build, n);
         for (const int lights : light_counts) {
-            const bench::Spread e = bench::quartiles(ns("evaluate", lights)),
-                                l = bench::quartiles(ns("literal", lights)),
-                                f = bench::quartiles(ns("floor", lights)),
-                                el = ratio(ns("evaluate", lights), ns("literal", lights)),
-                                ef = ratio(ns("evaluate", lights), ns("floor", lights));
+            const bench::Spread e = bench::quartiles(ns(evaluate, lights)),
+                                l = bench::quartiles(ns(literal, lights)),
+                                f = bench::quartiles(ns(floor, lights)),
+                                el = ratio(ns(evaluate, lights), ns(literal, lights)),
+                                ef = ratio(ns(evaluate, lights), ns(floor, lights));
             std::printf("  %2d lights: evaluate %.1f ns (%.1f to %.1f), literal %.1f ns (%.1f to "
                         "%.1f), floor %.1f ns (%.1f to %.1f); evaluate / literal %.2f (%.2f to "
                         "%.2f), evaluate / floor %.2f (%.2f to %.2f)\n",
                         lights, e.median, e.low, e.high, l.median, l.low, l.high, f.median, f.low,
                         f.high, el.median, el.low, el.high, ef.median, ef.low, ef.high);
         }
-        bench::verdict("evaluate / literal at 1 light", ratio(ns("evaluate", 1), ns("literal", 1)),
+        bench::verdict("evaluate / literal at 1 light", ratio(ns(evaluate, 1), ns(literal, 1)),
                        true, one_light_goal);
-        bench::verdict("evaluate / floor at 16 lights", ratio(ns("evaluate", 16), ns("floor", 16)),
+        bench::verdict("evaluate / floor at 16 lights", ratio(ns(evaluate, 16), ns(floor, 16)),
                        true, sixteen_lights_goal);
         // A further light's cost: the difference between 16 lights and 1.
-        const auto further = [&](const char *reading) {
+        const auto further = [&](Reading reading) {
             std::vector<double> d;
             const std::vector<double> a = ns(reading, 16), b = ns(reading, 1);
             for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
@@ -196,7 +198,7 @@ class Goals : public bench::Repetitions {
             return d;
         };
         bench::verdict("evaluate / floor per further light",
-                       ratio(further("evaluate"), further("floor")), true, per_light_goal);
+                       ratio(further(evaluate), further(floor)), true, per_light_goal);
     }
 };
 
