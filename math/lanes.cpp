@@ -27,6 +27,7 @@ constexpr QuickConstants make() {
     QuickConstants c{};
     c.sign = twice(-0.0);
     c.one = twice(1.0);
+    c.minus_one = twice(-1.0);
     c.splitter = twice(0x1p27 + 1);
     c.fraction = twice(static_cast<std::int64_t>(mantissa_mask));
     c.one_bits = twice(std::int64_t{0x3ff0000000000000});

@@ -27,6 +27,7 @@ struct alignas(16) FourInts {
 struct QuickConstants {
     Twice sign;             // -0: the sign bit alone
     Twice one;              // 1
+    Twice minus_one;        // -1
     Twice splitter;         // 2^27 + 1: splits a double into halves of 26 bits
     TwiceWord fraction;     // a double's fraction bits
     TwiceWord one_bits;     // 1's bits

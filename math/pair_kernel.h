@@ -27,7 +27,8 @@
 //
 // log (Tang's reduction, as in math/log.cpp, with r cut to 10 bits): m is
 // split into m' of 43 bits and the rest, so that z = m r - 1 = (m' r - 1) +
-// (m - m') r is exact in two parts (quick_log_reduction.gappa).  log(1 +
+// (m - m') r is exact in two parts (quick_log_reduction.gappa; the fused
+// build takes m' r - 1, exact, in one step).  log(1 +
 // z) = z - z^2/2 + z^3 (1/3 - z/4 + ... + z^7/10), the square exact, the
 // rest in double: for |z| <= 0x1.85p-9 within (2^-71 + 2^-50 z^2) |z| +
 // 2^-99 in either build (quick_log.gappa, with the approximation
@@ -49,7 +50,9 @@
 // alone, |r.hi| <= 2^-7; the rest r.lo (y.lo among it) enters as exp(r.hi)
 // r.lo, to first order: a lane with |r.lo| > 2^-36 goes on.  So the
 // polynomial need not wait for the log's low part.  The reduction is exact
-// but for 1.0625 2^-89 (quick_exp_reduction.gappa); with the evaluation
+// but for 1.0625 2^-89 (quick_exp_reduction.gappa, which proves the
+// products with n exact, so that the fused build may take y.hi - n
+// ln2_64[0] and the next difference each in one step); with the evaluation
 // and the product with 2^(j/64) and its low-order sums, in either build,
 // below 1.5 2^-65 (quick_exp.gappa, the approximation certified by
 // Sollya, the table by tables.sollya), which is bound::quick_exp.
@@ -107,11 +110,13 @@ QUICK_TARGET double lane(V v, int i) {
 
 QUICK_TARGET V abs(V v) { return _mm_andnot_pd(load(pairs.sign), v); }
 
-QUICK_TARGET Pair two_sum(V a, V b) {
-    const V s = _mm_add_pd(a, b);
+QUICK_TARGET Pair two_sum(V a, V b, V s) {
     const V bb = _mm_sub_pd(s, a);
     return {s, _mm_add_pd(_mm_sub_pd(a, _mm_sub_pd(s, bb)), _mm_sub_pd(b, bb))};
 }
+
+// a + b as its rounding and the rest, exactly.
+QUICK_TARGET Pair two_sum(V a, V b) { return two_sum(a, b, _mm_add_pd(a, b)); }
 
 QUICK_TARGET Pair fast_two_sum(V a, V b) {
     PROBE_REQUIRE("fast_two_sum (lanes)",
@@ -169,6 +174,16 @@ QUICK_TARGET V madd(V a, V b, V c) {
 #endif
 }
 
+// a b + c where the product a b is exact: the same double in either
+// build, the fused one without waiting for the product.
+QUICK_TARGET V exact_madd(V a, V b, V c) {
+#if defined(QUICK_FUSED)
+    return _mm_fmadd_pd(a, b, c);
+#else
+    return add(mul(a, b), c);
+#endif
+}
+
 // The 32-bit integers in the low halves of the two 64-bit lanes.
 QUICK_TARGET int low_int(__m128i v, int i) {
     return _mm_cvtsi128_si32(i ? _mm_srli_si128(v, 8) : v);
@@ -209,14 +224,13 @@ QUICK_TARGET Log log_pair(V hi, V lo) {
     const LogEntry *entry[2] = {&log_table[low_int(j, 0)], &log_table[low_int(j, 1)]};
 
     const V r = lanes(entry[0]->r, entry[1]->r);
-    const V cut_r = mul(m_cut, r);
-    const V cut_z = sub(cut_r, load(pairs.one));
+    const V cut_z = exact_madd(m_cut, r, load(pairs.minus_one)); // cut_r - 1, exact
     const V rest_m = sub(m, m_cut);
     const V rest_r = mul(rest_m, r);
     const Pair exact = two_sum(cut_z, rest_r);
     PROBE("log.m", m);
     PROBE("log.mc", m_cut);
-    PROBE("log.mr", cut_r);
+    PROBE("log.mr", mul(m_cut, r));
     PROBE("log.mr1", cut_z);
     PROBE("log.dm", rest_m);
     PROBE("log.dmr", rest_r);
@@ -351,59 +365,11 @@ QUICK_TARGET Dd rim_base_quick(double s, double guess) {
     return {sum.hi, lo};
 }
 
-// For each lane i, exp(e log x_i) with x_i = hi[i] + lo[i] normal and in
-// (0, 1), lo 0 or, for hi in [1/2, 1), |lo| <= 0x1.1p-51, and e finite
-// and non-zero; `error[i]` is the relative error of x_i's
-// representation's log beyond the pass's own (0 for an exact x).  Returns
-// the lanes' results and sets bit i of `done` for each lane whose rounded
-// result the pass can vouch for.
-QUICK_TARGET V powers(const double hi[2], const double lo[2], double e, const double error[2],
-                      unsigned *done) {
-    const Log l = log_pair(lanes(hi[0], hi[1]), lanes(lo[0], lo[1]));
-
-    // y = e log x = y.hi + y.lo, not normalised.  y.hi is e l.lead rounded,
-    // within 2^-49 of y, so that the exp's reduction can start from it
-    // alone while the log's low parts are still being summed; y.lo is the
-    // rest: e l.hi exactly (p), less y.hi (exact: the two are within a
-    // factor 1 + 2^-18), and e l.lo rounded.  Within 2^-70 |y|.
-    const V ev = splat(e);
-    const Pair p = two_prod(l.hi, ev);
-    const V yh = mul(l.lead, ev);
-    const V gap = sub(p.hi, yh);
-    const Pair y{yh, add(gap, add(p.lo, mul(l.lo, ev)))};
-    PROBE("product.lh", l.hi);
-    PROBE("product.ll", l.lo);
-    PROBE("product.lt", l.lead);
-    PROBE("product.e", ev);
-    PROBE("product.ph", p.hi);
-    PROBE("product.pl", p.lo);
-    PROBE("product.yh", yh);
-    PROBE("product.d", gap);
-    PROBE("product.yl", y.lo);
-
-    // Lanes whose y decides the result alone are done; the others must lie
-    // in exp's normal range.
-    const int above = _mm_movemask_pd(_mm_cmpgt_pd(y.hi, load(pairs.overflows)));
-    const int below = _mm_movemask_pd(_mm_cmplt_pd(y.hi, load(pairs.underflows)));
-    const int tiny = _mm_movemask_pd(_mm_cmplt_pd(abs(y.hi), load(pairs.rounds_to_one)));
-    const int normal = _mm_movemask_pd(_mm_and_pd(_mm_cmplt_pd(y.hi, load(pairs.exp_top)),
-                                                  _mm_cmpgt_pd(y.hi, load(pairs.exp_bottom))));
-    double fixed[2] = {0, 0};
-    unsigned by_range = 0;
-    if (above | below | tiny) {
-        for (int i = 0; i < 2; ++i) {
-            if (!((above | below | tiny) >> i & 1))
-                continue;
-            fixed[i] = above >> i & 1 ? __builtin_inf() : below >> i & 1 ? 0.0 : 1.0;
-            by_range |= 1u << i;
-        }
-    }
-    const unsigned usable = static_cast<unsigned>(normal & ~tiny);
-    if (!usable) {
-        *done = by_range;
-        return lanes(fixed[0], fixed[1]);
-    }
-
+// exp(y) for lanes in exp's normal range, y = y.hi + y.lo as powers has
+// it, and `error` the relative error of each lane's base beyond the
+// pass's own: the lanes' results, and in `decided` the lanes whose
+// rounding the pass can vouch for.
+[[gnu::always_inline]] QUICK_TARGET inline V exp_lanes(Pair y, V error, unsigned *decided) {
     // exp: y = (64 k + j) ln 2 / 64 + r.
     const V shifted = add(mul(y.hi, splat(inv_ln2_64)), load(pairs.shifter));
     const V n = sub(shifted, load(pairs.shifter));
@@ -415,7 +381,11 @@ QUICK_TARGET V powers(const double hi[2], const double lo[2], double e, const do
     // pass: e times a rim base's low part reaches it only for e in the tens
     // of thousands (at e = 30,000, 2,654 rim lanes in 100,000 go on, and
     // 2,628 where y.lo entered the reduction exactly).
-    const Pair head = two_sum(sub(y.hi, mul(n, splat(ln2_64[0]))), mul(n, splat(-ln2_64[1])));
+    // The products with n are exact, and so is the first difference.
+    const V n0 = splat(-ln2_64[0]);
+    const V n1 = splat(-ln2_64[1]);
+    const V first = exact_madd(n, n0, y.hi);
+    const Pair head = two_sum(first, mul(n, n1), exact_madd(n, n1, first));
     const Pair r{head.hi, add(y.lo, sub(head.lo, mul(n, splat(ln2_64[2]))))};
     PROBE("exp.yh", y.hi);
     PROBE("exp.yl", y.lo);
@@ -469,7 +439,7 @@ QUICK_TARGET V powers(const double hi[2], const double lo[2], double e, const do
     // is in [0.99, 2.02]; v.hi is its rounding unless a midpoint, half an
     // ulp of v.hi from it, lies that close.  Below a power of two the
     // midpoint is nearer: such lanes (rare) go to the precise pass.
-    const V y_error = add(lanes(error[0], error[1]), load(pairs.y_error));
+    const V y_error = add(error, load(pairs.y_error));
     const V margin = mul(add(load(pairs.exp_error), mul(y_error, add(abs(y.hi), load(pairs.one)))),
                          load(pairs.margin_factor));
     PROBE("test.yh", y.hi);
@@ -480,14 +450,83 @@ QUICK_TARGET V powers(const double hi[2], const double lo[2], double e, const do
     const V open = _mm_or_pd(
         _mm_or_pd(_mm_cmple_pd(abs(sub(abs(v.lo), half)), margin), _mm_cmpeq_pd(v.hi, power)),
         _mm_cmpgt_pd(abs(r.lo), load(pairs.exp_low)));
-    const unsigned decided = usable & static_cast<unsigned>(~_mm_movemask_pd(open) & 3);
+    *decided = static_cast<unsigned>(~_mm_movemask_pd(open) & 3);
     const __m128i k = _mm_srai_epi32(n_bits, 6);
-    const V result = mul(v.hi, pow2_lanes(k));
-    *done = by_range | decided;
-    if (!by_range)
-        return result;
+    return mul(v.hi, pow2_lanes(k));
+}
+
+// powers' end where a lane's y decides its result alone (exp(y) overflows,
+// underflows or rounds to 1), or lies outside exp's normal range, which
+// the shader's samples hardly ever meet: kept apart from the everyday path.
+[[gnu::noinline, gnu::cold]] QUICK_TARGET V exp_rare(Pair y, V error, unsigned *done) {
+    // Lanes whose y decides the result alone are done; the others must lie
+    // in exp's normal range.
+    const int above = _mm_movemask_pd(_mm_cmpgt_pd(y.hi, load(pairs.overflows)));
+    const int below = _mm_movemask_pd(_mm_cmplt_pd(y.hi, load(pairs.underflows)));
+    const int tiny = _mm_movemask_pd(_mm_cmplt_pd(abs(y.hi), load(pairs.rounds_to_one)));
+    const int normal = _mm_movemask_pd(_mm_and_pd(_mm_cmplt_pd(y.hi, load(pairs.exp_top)),
+                                                  _mm_cmpgt_pd(y.hi, load(pairs.exp_bottom))));
+    double fixed[2] = {0, 0};
+    unsigned by_range = 0;
+    if (above | below | tiny) {
+        for (int i = 0; i < 2; ++i) {
+            if (!((above | below | tiny) >> i & 1))
+                continue;
+            fixed[i] = above >> i & 1 ? __builtin_inf() : below >> i & 1 ? 0.0 : 1.0;
+            by_range |= 1u << i;
+        }
+    }
+    const unsigned usable = static_cast<unsigned>(normal & ~tiny);
+    if (!usable) {
+        *done = by_range;
+        return lanes(fixed[0], fixed[1]);
+    }
+    unsigned decided;
+    const V result = exp_lanes(y, error, &decided);
+    *done = by_range | (usable & decided);
     return lanes(by_range & 1 ? fixed[0] : lane(result, 0),
                  by_range & 2 ? fixed[1] : lane(result, 1));
+}
+// For each lane i, exp(e log x_i) with x_i = hi[i] + lo[i] normal and in
+// (0, 1), lo 0 or, for hi in [1/2, 1), |lo| <= 0x1.1p-51, and e finite
+// and non-zero; `error[i]` is the relative error of x_i's
+// representation's log beyond the pass's own (0 for an exact x).  Returns
+// the lanes' results and sets bit i of `done` for each lane whose rounded
+// result the pass can vouch for.
+QUICK_TARGET V powers(const double hi[2], const double lo[2], double e, const double error[2],
+                      unsigned *done) {
+    const Log l = log_pair(lanes(hi[0], hi[1]), lanes(lo[0], lo[1]));
+
+    // y = e log x = y.hi + y.lo, not normalised.  y.hi is e l.lead rounded,
+    // within 2^-49 of y, so that the exp's reduction can start from it
+    // alone while the log's low parts are still being summed; y.lo is the
+    // rest: e l.hi exactly (p), less y.hi (exact: the two are within a
+    // factor 1 + 2^-18), and e l.lo rounded.  Within 2^-70 |y|.
+    const V ev = splat(e);
+    const Pair p = two_prod(l.hi, ev);
+    const V yh = mul(l.lead, ev);
+    const V gap = sub(p.hi, yh);
+    const Pair y{yh, add(gap, add(p.lo, mul(l.lo, ev)))};
+    PROBE("product.lh", l.hi);
+    PROBE("product.ll", l.lo);
+    PROBE("product.lt", l.lead);
+    PROBE("product.e", ev);
+    PROBE("product.ph", p.hi);
+    PROBE("product.pl", p.lo);
+    PROBE("product.yh", yh);
+    PROBE("product.d", gap);
+    PROBE("product.yl", y.lo);
+
+    // The everyday lanes lie in exp's normal range, where y alone does not
+    // decide the result.
+    const V err = lanes(error[0], error[1]);
+    const V ordinary = _mm_and_pd(_mm_and_pd(_mm_cmplt_pd(y.hi, load(pairs.exp_top)),
+                                             _mm_cmpgt_pd(y.hi, load(pairs.exp_bottom))),
+                                  _mm_cmpge_pd(abs(y.hi), load(pairs.rounds_to_one)));
+    PROBE("exp.outside", _mm_andnot_pd(ordinary, load(pairs.one)));
+    if (_mm_movemask_pd(ordinary) != 3)
+        return exp_rare(y, err, done);
+    return exp_lanes(y, err, done);
 }
 
 // The quick pass's error for the rim base: its 2^-100 absolute error,

@@ -36,6 +36,9 @@ bool sheen(FloatState &state, const ItemInfoService *items, LightFunction query,
     Terms terms{};
     bool reached = false;
     double sum = 0;
+    // The view's angle before the walk, in our state: the powers, which
+    // wait for it, can then start as soon as the walk ends.
+    const View view = view_of(n, e);
     state.to_host();
     ItemId light = items->first(ITEM_LIGHT, nullptr);
     for (;;) {
@@ -52,7 +55,7 @@ bool sheen(FloatState &state, const ItemInfoService *items, LightFunction query,
                 continue;
             const double c = dot(n, d);
             if (!reached) {
-                terms = sample_terms(n, e, exponent);
+                terms = sample_terms(view, exponent);
                 reached = true;
             }
             if (terms.rim_on)

@@ -18,18 +18,26 @@ struct Terms {
 
 inline constexpr double rim_threshold = 0.3;
 
-// For the oriented normal n, the direction e back along the ray, and the
-// exponent: u = dot(n, e) floored at 0 (and capped at 1, which a normal
-// longer than 1 can exceed), s = sqrt(1 - u u).
-inline Terms sample_terms(const double *n, const double *e, double exponent) {
+// The angle t between the oriented normal n and the direction e back
+// along the ray: u = dot(n, e), floored at 0 (and capped at 1, which a
+// normal longer than 1 can exceed), and s = sqrt(1 - u u).
+struct View {
+    double u; // cos t
+    double s; // sin t
+};
+
+inline View view_of(const double *n, const double *e) {
     double u = dot(n, e);
     if (!(u > 0))
         u = 0;
     else if (u > 1) // a normal longer than 1, or rounding on a unit one
         u = 1;
-    const double s = __builtin_sqrt(1.0 - u * u);
-    const bool rim_on = s > rim_threshold;
-    const math::Powers p = math::sheen_powers(u, s, rim_on, exponent);
+    return {u, __builtin_sqrt(1.0 - u * u)};
+}
+
+inline Terms sample_terms(View v, double exponent) {
+    const bool rim_on = v.s > rim_threshold;
+    const math::Powers p = math::sheen_powers(v.u, v.s, rim_on, exponent);
     return {rim_on, p.rim, p.face};
 }
 
