@@ -224,7 +224,7 @@ QUICK_TARGET Log log_pair(V hi, V lo) {
     const LogEntry *entry[2] = {&log_table[low_int(j, 0)], &log_table[low_int(j, 1)]};
 
     const V r = lanes(entry[0]->r, entry[1]->r);
-    const V cut_z = exact_madd(m_cut, r, load(pairs.minus_one)); // cut_r - 1, exact
+    const V cut_z = exact_madd(m_cut, r, load(pairs.minus_one)); // m_cut r - 1
     const V rest_m = sub(m, m_cut);
     const V rest_r = mul(rest_m, r);
     const Pair exact = two_sum(cut_z, rest_r);
@@ -365,11 +365,60 @@ QUICK_TARGET Dd rim_base_quick(double s, double guess) {
     return {sum.hi, lo};
 }
 
-// exp(y) for lanes in exp's normal range, y = y.hi + y.lo as powers has
-// it, and `error` the relative error of each lane's base beyond the
-// pass's own: the lanes' results, and in `decided` the lanes whose
-// rounding the pass can vouch for.
-[[gnu::always_inline]] QUICK_TARGET inline V exp_lanes(Pair y, V error, unsigned *decided) {
+// For each lane i, exp(e log x_i) with x_i = hi[i] + lo[i] normal and in
+// (0, 1), lo 0 or, for hi in [1/2, 1), |lo| <= 0x1.1p-51, and e finite
+// and non-zero; `error[i]` is the relative error of x_i's
+// representation's log beyond the pass's own (0 for an exact x).  Returns
+// the lanes' results and sets bit i of `done` for each lane whose rounded
+// result the pass can vouch for.
+QUICK_TARGET V powers(const double hi[2], const double lo[2], double e, const double error[2],
+                      unsigned *done) {
+    const Log l = log_pair(lanes(hi[0], hi[1]), lanes(lo[0], lo[1]));
+
+    // y = e log x = y.hi + y.lo, not normalised.  y.hi is e l.lead rounded,
+    // within 2^-49 of y, so that the exp's reduction can start from it
+    // alone while the log's low parts are still being summed; y.lo is the
+    // rest: e l.hi exactly (p), less y.hi (exact: the two are within a
+    // factor 1 + 2^-18), and e l.lo rounded.  Within 2^-70 |y|.
+    const V ev = splat(e);
+    const Pair p = two_prod(l.hi, ev);
+    const V yh = mul(l.lead, ev);
+    const V gap = sub(p.hi, yh);
+    const Pair y{yh, add(gap, add(p.lo, mul(l.lo, ev)))};
+    PROBE("product.lh", l.hi);
+    PROBE("product.ll", l.lo);
+    PROBE("product.lt", l.lead);
+    PROBE("product.e", ev);
+    PROBE("product.ph", p.hi);
+    PROBE("product.pl", p.lo);
+    PROBE("product.yh", yh);
+    PROBE("product.d", gap);
+    PROBE("product.yl", y.lo);
+
+    // Lanes whose y decides the result alone are done; the others must lie
+    // in exp's normal range.
+    const int above = _mm_movemask_pd(_mm_cmpgt_pd(y.hi, load(pairs.overflows)));
+    const int below = _mm_movemask_pd(_mm_cmplt_pd(y.hi, load(pairs.underflows)));
+    const int tiny = _mm_movemask_pd(_mm_cmplt_pd(abs(y.hi), load(pairs.rounds_to_one)));
+    const int normal = _mm_movemask_pd(_mm_and_pd(_mm_cmplt_pd(y.hi, load(pairs.exp_top)),
+                                                  _mm_cmpgt_pd(y.hi, load(pairs.exp_bottom))));
+    double fixed[2] = {0, 0};
+    unsigned by_range = 0;
+    if (above | below | tiny) {
+        for (int i = 0; i < 2; ++i) {
+            if (!((above | below | tiny) >> i & 1))
+                continue;
+            fixed[i] = above >> i & 1 ? __builtin_inf() : below >> i & 1 ? 0.0 : 1.0;
+            by_range |= 1u << i;
+        }
+    }
+    const unsigned usable = static_cast<unsigned>(normal & ~tiny);
+    PROBE("exp.outside", lanes(usable & 1 ? 0.0 : 1.0, usable & 2 ? 0.0 : 1.0));
+    if (!usable) {
+        *done = by_range;
+        return lanes(fixed[0], fixed[1]);
+    }
+
     // exp: y = (64 k + j) ln 2 / 64 + r.
     const V shifted = add(mul(y.hi, splat(inv_ln2_64)), load(pairs.shifter));
     const V n = sub(shifted, load(pairs.shifter));
@@ -439,7 +488,7 @@ QUICK_TARGET Dd rim_base_quick(double s, double guess) {
     // is in [0.99, 2.02]; v.hi is its rounding unless a midpoint, half an
     // ulp of v.hi from it, lies that close.  Below a power of two the
     // midpoint is nearer: such lanes (rare) go to the precise pass.
-    const V y_error = add(error, load(pairs.y_error));
+    const V y_error = add(lanes(error[0], error[1]), load(pairs.y_error));
     const V margin = mul(add(load(pairs.exp_error), mul(y_error, add(abs(y.hi), load(pairs.one)))),
                          load(pairs.margin_factor));
     PROBE("test.yh", y.hi);
@@ -450,83 +499,14 @@ QUICK_TARGET Dd rim_base_quick(double s, double guess) {
     const V open = _mm_or_pd(
         _mm_or_pd(_mm_cmple_pd(abs(sub(abs(v.lo), half)), margin), _mm_cmpeq_pd(v.hi, power)),
         _mm_cmpgt_pd(abs(r.lo), load(pairs.exp_low)));
-    *decided = static_cast<unsigned>(~_mm_movemask_pd(open) & 3);
+    const unsigned decided = usable & static_cast<unsigned>(~_mm_movemask_pd(open) & 3);
     const __m128i k = _mm_srai_epi32(n_bits, 6);
-    return mul(v.hi, pow2_lanes(k));
-}
-
-// powers' end where a lane's y decides its result alone (exp(y) overflows,
-// underflows or rounds to 1), or lies outside exp's normal range, which
-// the shader's samples hardly ever meet: kept apart from the everyday path.
-[[gnu::noinline, gnu::cold]] QUICK_TARGET V exp_rare(Pair y, V error, unsigned *done) {
-    // Lanes whose y decides the result alone are done; the others must lie
-    // in exp's normal range.
-    const int above = _mm_movemask_pd(_mm_cmpgt_pd(y.hi, load(pairs.overflows)));
-    const int below = _mm_movemask_pd(_mm_cmplt_pd(y.hi, load(pairs.underflows)));
-    const int tiny = _mm_movemask_pd(_mm_cmplt_pd(abs(y.hi), load(pairs.rounds_to_one)));
-    const int normal = _mm_movemask_pd(_mm_and_pd(_mm_cmplt_pd(y.hi, load(pairs.exp_top)),
-                                                  _mm_cmpgt_pd(y.hi, load(pairs.exp_bottom))));
-    double fixed[2] = {0, 0};
-    unsigned by_range = 0;
-    if (above | below | tiny) {
-        for (int i = 0; i < 2; ++i) {
-            if (!((above | below | tiny) >> i & 1))
-                continue;
-            fixed[i] = above >> i & 1 ? __builtin_inf() : below >> i & 1 ? 0.0 : 1.0;
-            by_range |= 1u << i;
-        }
-    }
-    const unsigned usable = static_cast<unsigned>(normal & ~tiny);
-    if (!usable) {
-        *done = by_range;
-        return lanes(fixed[0], fixed[1]);
-    }
-    unsigned decided;
-    const V result = exp_lanes(y, error, &decided);
-    *done = by_range | (usable & decided);
+    const V result = mul(v.hi, pow2_lanes(k));
+    *done = by_range | decided;
+    if (!by_range)
+        return result;
     return lanes(by_range & 1 ? fixed[0] : lane(result, 0),
                  by_range & 2 ? fixed[1] : lane(result, 1));
-}
-// For each lane i, exp(e log x_i) with x_i = hi[i] + lo[i] normal and in
-// (0, 1), lo 0 or, for hi in [1/2, 1), |lo| <= 0x1.1p-51, and e finite
-// and non-zero; `error[i]` is the relative error of x_i's
-// representation's log beyond the pass's own (0 for an exact x).  Returns
-// the lanes' results and sets bit i of `done` for each lane whose rounded
-// result the pass can vouch for.
-QUICK_TARGET V powers(const double hi[2], const double lo[2], double e, const double error[2],
-                      unsigned *done) {
-    const Log l = log_pair(lanes(hi[0], hi[1]), lanes(lo[0], lo[1]));
-
-    // y = e log x = y.hi + y.lo, not normalised.  y.hi is e l.lead rounded,
-    // within 2^-49 of y, so that the exp's reduction can start from it
-    // alone while the log's low parts are still being summed; y.lo is the
-    // rest: e l.hi exactly (p), less y.hi (exact: the two are within a
-    // factor 1 + 2^-18), and e l.lo rounded.  Within 2^-70 |y|.
-    const V ev = splat(e);
-    const Pair p = two_prod(l.hi, ev);
-    const V yh = mul(l.lead, ev);
-    const V gap = sub(p.hi, yh);
-    const Pair y{yh, add(gap, add(p.lo, mul(l.lo, ev)))};
-    PROBE("product.lh", l.hi);
-    PROBE("product.ll", l.lo);
-    PROBE("product.lt", l.lead);
-    PROBE("product.e", ev);
-    PROBE("product.ph", p.hi);
-    PROBE("product.pl", p.lo);
-    PROBE("product.yh", yh);
-    PROBE("product.d", gap);
-    PROBE("product.yl", y.lo);
-
-    // The everyday lanes lie in exp's normal range, where y alone does not
-    // decide the result.
-    const V err = lanes(error[0], error[1]);
-    const V ordinary = _mm_and_pd(_mm_and_pd(_mm_cmplt_pd(y.hi, load(pairs.exp_top)),
-                                             _mm_cmpgt_pd(y.hi, load(pairs.exp_bottom))),
-                                  _mm_cmpge_pd(abs(y.hi), load(pairs.rounds_to_one)));
-    PROBE("exp.outside", _mm_andnot_pd(ordinary, load(pairs.one)));
-    if (_mm_movemask_pd(ordinary) != 3)
-        return exp_rare(y, err, done);
-    return exp_lanes(y, err, done);
 }
 
 // The quick pass's error for the rim base: its 2^-100 absolute error,
