@@ -165,18 +165,10 @@ QUICK_TARGET V sub(V a, V b) { return _mm_sub_pd(a, b); }
 QUICK_TARGET V mul(V a, V b) { return _mm_mul_pd(a, b); }
 
 // a b + c, for the polynomials: rounded once in the fused build, twice in
-// the other; the error bounds count two roundings.
+// the other; the error bounds count two roundings.  Where the product is
+// exact, the two builds give the same double, and the fused one need not
+// wait for the product.
 QUICK_TARGET V madd(V a, V b, V c) {
-#if defined(QUICK_FUSED)
-    return _mm_fmadd_pd(a, b, c);
-#else
-    return add(mul(a, b), c);
-#endif
-}
-
-// a b + c where the product a b is exact: the same double in either
-// build, the fused one without waiting for the product.
-QUICK_TARGET V exact_madd(V a, V b, V c) {
 #if defined(QUICK_FUSED)
     return _mm_fmadd_pd(a, b, c);
 #else
@@ -224,7 +216,7 @@ QUICK_TARGET Log log_pair(V hi, V lo) {
     const LogEntry *entry[2] = {&log_table[low_int(j, 0)], &log_table[low_int(j, 1)]};
 
     const V r = lanes(entry[0]->r, entry[1]->r);
-    const V cut_z = exact_madd(m_cut, r, load(pairs.minus_one)); // m_cut r - 1
+    const V cut_z = madd(m_cut, r, load(pairs.minus_one)); // m_cut r - 1, exact
     const V rest_m = sub(m, m_cut);
     const V rest_r = mul(rest_m, r);
     const Pair exact = two_sum(cut_z, rest_r);
@@ -433,8 +425,8 @@ QUICK_TARGET V powers(const double hi[2], const double lo[2], double e, const do
     // The products with n are exact, and so is the first difference.
     const V n0 = splat(-ln2_64[0]);
     const V n1 = splat(-ln2_64[1]);
-    const V first = exact_madd(n, n0, y.hi);
-    const Pair head = two_sum(first, mul(n, n1), exact_madd(n, n1, first));
+    const V first = madd(n, n0, y.hi);
+    const Pair head = two_sum(first, mul(n, n1), madd(n, n1, first));
     const Pair r{head.hi, add(y.lo, sub(head.lo, mul(n, splat(ln2_64[2]))))};
     PROBE("exp.yh", y.hi);
     PROBE("exp.yl", y.lo);
