@@ -21,6 +21,7 @@
 
 #include "bench/load.h"
 #include "bench/repetitions.h"
+#include "bench/scene.h"
 #include "host/shader.h"
 #include "sandbox/host.h"
 #include "sandbox/literal.h"
@@ -30,32 +31,16 @@
 
 namespace {
 
-constexpr int sample_count = 64;
+using bench::sample_count;
 
 struct Scene {
-    explicit Scene(int lights) {
-        for (int i = 0; i < lights; ++i) {
-            sandbox::Light l;
-            const double a = 0.4 * i;
-            l.direction[0] = 0.3 * std::cos(a);
-            l.direction[1] = 0.3 * std::sin(a);
-            l.direction[2] = 1 + 0.1 * i;
-            all.push_back(l);
-        }
+    explicit Scene(int lights) : all(bench::scene_lights(lights)) {
         host.lights = all;
         module = bench::load_module();
         host.activate(*module->server(CLASS_SHADER_HANDLER), 1, &ops);
         items = static_cast<const ItemInfoService *>(host.lookup()(SERVICE_ITEM_INFO, 0));
         instance = ops.create();
-        // Views from 30 to 80 degrees off the normal: the rim lobe is on.
-        for (int i = 0; i < sample_count; ++i) {
-            auto &s = samples.emplace_back(std::make_unique<sandbox::Sample>());
-            const double t = (30 + 50.0 * i / sample_count) * M_PI / 180;
-            s->record().ray_vector[0] = std::sin(t) * (i % 2 ? 1 : -1);
-            s->record().ray_vector[1] = 0.1;
-            s->record().ray_vector[2] = -std::cos(t);
-            s->reset_counts();
-        }
+        samples = bench::scene_samples();
     }
     ~Scene() { ops.destroy(instance); }
 
