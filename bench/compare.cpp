@@ -9,13 +9,12 @@
 // corvalume_compare FIRST SECOND [ROUNDS] prints one line per light
 // count: the lights, then FIRST's and SECOND's least ns per call.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <string>
 #include <vector>
 
+#include "bench/load.h"
 #include "bench/scene.h"
 #include "host/shader.h"
 #include "sandbox/host.h"
@@ -25,13 +24,7 @@
 namespace {
 
 struct Loaded {
-    Loaded(sandbox::Host &host, const char *path) {
-        std::string error;
-        module = sandbox::Module::open(path, &error);
-        if (!module) {
-            std::fprintf(stderr, "cannot load %s: %s\n", path, error.c_str());
-            std::exit(1);
-        }
+    Loaded(sandbox::Host &host, const char *path) : module(bench::load_module(path)) {
         host.activate(*module->server(CLASS_SHADER_HANDLER), 1, &ops);
         instance = ops.create();
     }
@@ -46,11 +39,9 @@ using Samples = std::vector<std::unique_ptr<sandbox::Sample>>;
 
 // ns per call over one batch.
 double batch(const Loaded &m, Samples &samples, int calls) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < calls; ++i)
+    return bench::ns_per_call(calls, [&](int i) {
         samples[static_cast<std::size_t>(i % bench::sample_count)]->evaluate(m.ops, m.instance);
-    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-    return took.count() / calls;
+    });
 }
 
 } // namespace

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -99,12 +98,9 @@ std::string counter_name(Reading r, int lights) {
 // sample alike, some tens of microseconds.
 template <Reading R> double batch(Scene &scene, int lights) {
     scene.use(lights);
-    const int calls = 2048 / lights;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < calls; ++i)
+    return bench::ns_per_call(2048 / lights, [&](int i) {
         call<R>(scene, *scene.samples[static_cast<std::size_t>(i % sample_count)]);
-    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-    return took.count() / calls;
+    });
 }
 
 // All nine side by side: each iteration is a round of one batch of each,

@@ -2,6 +2,7 @@
 // 30 to 80 degrees off it, where the rim lobe is on.
 #pragma once
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -38,6 +39,15 @@ inline std::vector<std::unique_ptr<sandbox::Sample>> scene_samples() {
         s->reset_counts();
     }
     return samples;
+}
+
+// ns per call of `each(i)` over calls i = 0 .. calls - 1.
+template <class F> double ns_per_call(int calls, F each) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i)
+        each(i);
+    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+    return took.count() / calls;
 }
 
 } // namespace bench
